@@ -1,0 +1,52 @@
+#include "runtime/run_control.h"
+
+#include "runtime/os_services.h"
+#include "runtime/termination.h"
+
+namespace rt {
+
+uint16_t io_status;
+uint16_t exit_code;
+ErrorLocation error_location;
+text::TextChannel standard_input;
+text::TextChannel standard_output;
+
+namespace {
+
+void on_keyboard_break() {
+    // A break that arrives while the run is already ending only fails the request it
+    // interrupted; the termination under way goes on.
+    if (!terminating()) halt(255);
+}
+
+void zero(text::TextChannel& channel) {
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(&channel);
+    for (unsigned i = 0; i < sizeof channel; ++i)
+        bytes[i] = 0;
+}
+
+} // namespace
+
+void start_up() {
+    io_status = 0;
+    exit_code = 0;
+    error_location = {0, 0};
+    zero(standard_input);
+    zero(standard_output);
+    reset_termination();
+
+    os::install_hooks(on_keyboard_break);
+
+    // The results of these opens are not looked at: a missing standard handle only shows
+    // when it is used.
+    text::bind(standard_input, "");
+    text::open_for_reading(standard_input);
+    text::bind(standard_output, "");
+    text::open_for_writing(standard_output);
+}
+
+void check_io(ErrorLocation location) {
+    if (io_status != IO_OK) run_error(io_status, location);
+}
+
+} // namespace rt

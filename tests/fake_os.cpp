@@ -1,0 +1,206 @@
+#include "fake_os.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <map>
+
+namespace fake {
+namespace {
+
+struct File {
+    std::string bytes;
+    bool directory = false;
+    bool device = false;
+};
+
+struct OpenFile {
+    std::string name;
+    size_t position = 0;
+};
+
+struct Fault {
+    Op op;
+    int nth;
+    uint16_t code;
+    bool persistent;
+};
+
+struct State {
+    std::map<std::string, File> files;
+    std::map<os::Handle, OpenFile> open;
+    std::string standard_input;
+    size_t standard_input_pos = 0;
+    bool stdout_is_device = false;
+    std::string standard_output;
+    std::string console;
+    std::vector<std::string> log;
+    std::vector<Fault> faults;
+    std::map<int, uint16_t> short_writes;
+    std::vector<std::pair<Op, int>> breaks;
+    std::map<Op, int> counts;
+    os::BreakHook hook = nullptr;
+    bool console_written_with_hooks = false;
+    os::Handle next_handle = 5;
+};
+
+State state;
+constexpr uint16_t BREAK_FAILURE = 31;
+std::jmp_buf exit_jump;
+bool running = false;
+int exit_status = -1;
+
+// Counts the request and answers the injected code for it, or 0. A break comes first; when
+// the hook returns, as it does once the run is ending, the request fails.
+uint16_t begin(Op op) {
+    const int nth = ++state.counts[op];
+    for (const auto& [break_op, break_nth] : state.breaks) {
+        if (break_op == op && break_nth == nth && state.hook != nullptr) {
+            state.hook();
+            return BREAK_FAILURE;
+        }
+    }
+    for (const Fault& f : state.faults)
+        if (f.op == op && (f.nth == nth || (f.persistent && nth > f.nth))) return f.code;
+    return 0;
+}
+
+} // namespace
+
+void reset() { state = State{}; }
+
+void set_file(const std::string& name, const std::string& bytes) { state.files[name].bytes = bytes; }
+
+std::optional<std::string> file(const std::string& name) {
+    auto it = state.files.find(name);
+    if (it == state.files.end()) return std::nullopt;
+    return it->second.bytes;
+}
+
+void make_directory(const std::string& name) { state.files[name].directory = true; }
+void set_standard_input(const std::string& bytes) { state.standard_input = bytes; }
+
+void set_character_device(const std::string& name_or_stdout) {
+    if (name_or_stdout == "stdout") state.stdout_is_device = true;
+    else state.files[name_or_stdout].device = true;
+}
+
+void fail(Op op, int nth, uint16_t code, bool persistent) {
+    state.faults.push_back({op, nth, code, persistent});
+}
+void short_write(int nth, uint16_t accepted) { state.short_writes[nth] = accepted; }
+void break_at(Op op, int nth) { state.breaks.emplace_back(op, nth); }
+
+std::string standard_output() { return state.standard_output; }
+std::string console() { return state.console; }
+const std::vector<std::string>& log() { return state.log; }
+bool hooks_installed() { return state.hook != nullptr; }
+bool console_written_with_hooks() { return state.console_written_with_hooks; }
+
+std::vector<std::string> handles_left_open() {
+    std::vector<std::string> names;
+    for (const auto& [handle, open] : state.open)
+        names.push_back(open.name);
+    return names;
+}
+
+int run(const std::function<void()>& body) {
+    exit_status = -1;
+    running = true;
+    if (setjmp(exit_jump) == 0) body();
+    running = false;
+    return exit_status;
+}
+
+} // namespace fake
+
+namespace os {
+
+using fake::Op;
+using fake::state;
+
+uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
+    state.log.push_back(std::string("open ") + name);
+    if (uint16_t code = fake::begin(Op::open)) return code;
+    auto it = state.files.find(name);
+    if (mode == OpenMode::read_existing) {
+        if (it == state.files.end()) return 2;
+        if (it->second.directory) return 5;
+    } else {
+        if (it != state.files.end() && it->second.directory) return 5;
+        state.files[name].bytes.clear();
+    }
+    handle = state.next_handle++;
+    state.open[handle] = {name, 0};
+    return 0;
+}
+
+uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
+    state.log.push_back("read " + std::to_string(handle) + " " + std::to_string(count));
+    if (uint16_t code = fake::begin(Op::read)) return code;
+    const std::string* bytes = nullptr;
+    size_t* position = nullptr;
+    if (handle == 0) {
+        bytes = &state.standard_input;
+        position = &state.standard_input_pos;
+    } else if (auto it = state.open.find(handle); it != state.open.end()) {
+        bytes = &state.files[it->second.name].bytes;
+        position = &it->second.position;
+    } else {
+        return 6;
+    }
+    got = static_cast<uint16_t>(std::min<size_t>(count, bytes->size() - *position));
+    for (uint16_t i = 0; i < got; ++i)
+        buffer[i] = static_cast<uint8_t>((*bytes)[*position + i]);
+    *position += got;
+    return 0;
+}
+
+uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
+    state.log.push_back("write " + std::to_string(handle) + " " + std::to_string(count));
+    const int nth = state.counts[Op::write] + 1;
+    if (uint16_t code = fake::begin(Op::write)) return code;
+    written = count;
+    if (auto it = state.short_writes.find(nth); it != state.short_writes.end())
+        written = std::min(count, it->second);
+    const std::string text(reinterpret_cast<const char*>(bytes), written);
+    if (handle == 1) {
+        state.standard_output += text;
+    } else if (auto open = state.open.find(handle); open != state.open.end()) {
+        state.files[open->second.name].bytes += text;
+    } else {
+        return 6;
+    }
+    return 0;
+}
+
+uint16_t close_file(Handle handle) {
+    state.log.push_back("close " + std::to_string(handle));
+    const bool known = state.open.erase(handle) == 1;
+    if (uint16_t code = fake::begin(Op::close)) return code;
+    return known ? 0 : 6;
+}
+
+bool is_character_device(Handle handle) {
+    state.log.push_back("query " + std::to_string(handle));
+    if (fake::begin(Op::query) != 0) return false;
+    if (handle == 1) return state.stdout_is_device;
+    auto it = state.open.find(handle);
+    return it != state.open.end() && state.files[it->second.name].device;
+}
+
+bool is_process_handle(Handle handle) { return handle <= 4; }
+
+void put_console_char(char c) {
+    state.console += c;
+    if (state.hook != nullptr) state.console_written_with_hooks = true;
+}
+
+void install_hooks(BreakHook on_break) { state.hook = on_break; }
+void restore_hooks() { state.hook = nullptr; }
+
+void exit_process(uint8_t status) {
+    fake::exit_status = status;
+    std::longjmp(fake::exit_jump, 1);
+}
+
+} // namespace os

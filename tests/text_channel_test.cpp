@@ -1,0 +1,282 @@
+// Channel rules, observed through the requests they make of a fake host.
+#include "fake_os.h"
+#include "runtime/io_status.h"
+#include "text/text_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using text::ChannelMode;
+using text::TextChannel;
+
+namespace {
+
+class ChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::reset();
+        rt::io_status = 0;
+        channel = TextChannel{};
+    }
+
+    void put(const std::string& bytes) {
+        text::put_bytes(channel, reinterpret_cast<const uint8_t*>(bytes.data()),
+                        static_cast<uint16_t>(bytes.size()));
+    }
+
+    // Reads everything the channel offers, in the hand-overs scan_input makes.
+    std::string drain() {
+        std::string all;
+        text::scan_input(
+            channel,
+            [](void* state, const uint8_t* bytes, uint16_t count) {
+                static_cast<std::string*>(state)->append(reinterpret_cast<const char*>(bytes),
+                                                         count);
+                return text::ScanAnswer{count, false};
+            },
+            &all);
+        return all;
+    }
+
+    std::vector<std::string> requests_of(const std::string& kind) {
+        std::vector<std::string> lines;
+        for (const std::string& line : fake::log())
+            if (line.rfind(kind, 0) == 0) lines.push_back(line);
+        return lines;
+    }
+
+    TextChannel channel;
+};
+
+TEST_F(ChannelTest, BindCutsTheNameAtSeventyNineCharactersOrAtANul) {
+    text::bind(channel, std::string(100, 'n').c_str());
+    EXPECT_EQ(std::string(channel.name), std::string(79, 'n'));
+    EXPECT_EQ(channel.mode, ChannelMode::closed);
+
+    text::bind(channel, "abcd\0efgh");
+    EXPECT_EQ(std::string(channel.name), "abcd");
+    EXPECT_EQ(rt::io_status, 0);
+}
+
+TEST_F(ChannelTest, OpeningAnUnboundChannelFailsWith102AndChangesNothing) {
+    text::open_for_reading(channel);
+    EXPECT_EQ(rt::io_status, 102);
+    EXPECT_EQ(channel.mode, ChannelMode::unbound);
+    EXPECT_TRUE(fake::log().empty());
+}
+
+TEST_F(ChannelTest, FailedOpenLeavesTheChannelClosedAndALaterCloseGives103) {
+    text::bind(channel, "missing.txt");
+    text::open_for_reading(channel);
+    EXPECT_EQ(rt::io_status, 2);
+    EXPECT_EQ(channel.mode, ChannelMode::closed);
+
+    text::close(channel);
+    EXPECT_EQ(rt::io_status, 103);
+    EXPECT_TRUE(requests_of("close").empty());
+}
+
+TEST_F(ChannelTest, ClosingTwiceGives103AndMakesNoSecondRequest) {
+    fake::set_file("in.txt", "x");
+    text::bind(channel, "in.txt");
+    text::open_for_reading(channel);
+    text::close(channel);
+    EXPECT_EQ(rt::io_status, 0);
+    text::close(channel);
+    EXPECT_EQ(rt::io_status, 103);
+    EXPECT_EQ(requests_of("close").size(), 1u);
+    EXPECT_TRUE(fake::handles_left_open().empty());
+}
+
+TEST_F(ChannelTest, DiskOutputReachesTheHostOnlyInFullBuffersAndAtClose) {
+    struct Row {
+        size_t bytes;
+        std::vector<std::string> writes_before_close;
+        std::vector<std::string> writes_in_all;
+    };
+    const Row rows[] = {
+        {0, {}, {}},
+        {5, {}, {"write 5 5"}},
+        {127, {}, {"write 5 127"}},
+        {128, {"write 5 128"}, {"write 5 128"}},
+        {300, {"write 5 128", "write 5 128"}, {"write 5 128", "write 5 128", "write 5 44"}},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        text::bind(channel, "out.txt");
+        text::open_for_writing(channel);
+        const std::string bytes(row.bytes, 'd');
+        put(bytes);
+        text::end_statement(channel);
+        EXPECT_EQ(requests_of("write"), row.writes_before_close) << row.bytes << " bytes";
+        EXPECT_EQ(fake::file("out.txt")->size(), row.bytes / 128 * 128) << row.bytes << " bytes";
+        text::close(channel);
+        EXPECT_EQ(requests_of("write"), row.writes_in_all) << row.bytes << " bytes";
+        EXPECT_EQ(fake::file("out.txt"), bytes) << row.bytes << " bytes";
+        EXPECT_EQ(rt::io_status, 0) << row.bytes << " bytes";
+    }
+}
+
+TEST_F(ChannelTest, CharacterDeviceOutputIsPassedOnAtEveryStatement) {
+    fake::set_character_device("tty");
+    text::bind(channel, "tty");
+    text::open_for_writing(channel);
+    put("ab");
+    text::end_statement(channel);
+    put("c");
+    text::end_statement(channel);
+    EXPECT_EQ(requests_of("write"), (std::vector<std::string>{"write 5 2", "write 5 1"}));
+    EXPECT_EQ(fake::file("tty"), "abc");
+}
+
+TEST_F(ChannelTest, ShortWriteIsDiskFullOnAFileButNotOnADevice) {
+    for (bool device : {false, true}) {
+        SetUp();
+        if (device) fake::set_character_device("stdout");
+        text::bind(channel, "");
+        text::open_for_writing(channel);
+        fake::short_write(1, 3);
+        put(std::string(200, 'x'));
+        EXPECT_EQ(rt::io_status, device ? 0 : 101) << "device " << device;
+        EXPECT_EQ(channel.buffer_pos, 72) << "the dropped bytes are gone, the rest placed";
+        EXPECT_EQ(fake::standard_output(), "xxx");
+    }
+}
+
+TEST_F(ChannelTest, EmptyNameUsesTheStandardHandlesAndNeverClosesThem) {
+    fake::set_standard_input("from stdin");
+    TextChannel out{};
+    text::bind(channel, "");
+    text::open_for_reading(channel);
+    text::bind(out, "");
+    text::open_for_writing(out);
+    EXPECT_EQ(drain(), "from stdin");
+    text::put_bytes(out, reinterpret_cast<const uint8_t*>("to stdout"), 9);
+    text::close(channel);
+    text::close(out);
+    EXPECT_EQ(fake::standard_output(), "to stdout");
+    EXPECT_TRUE(requests_of("open").empty());
+    EXPECT_TRUE(requests_of("close").empty());
+    EXPECT_EQ(requests_of("read").front(), "read 0 128");
+}
+
+TEST_F(ChannelTest, OpenOnAnOpenChannelClosesItFirstWritingPendingOutput) {
+    text::bind(channel, "out.txt");
+    text::open_for_writing(channel);
+    put("pending");
+    text::open_for_writing(channel);
+    EXPECT_EQ(fake::log(), (std::vector<std::string>{"open out.txt", "query 5", "write 5 7",
+                                                     "close 5", "open out.txt", "query 6"}));
+    EXPECT_EQ(channel.mode, ChannelMode::output);
+    EXPECT_EQ(rt::io_status, 0);
+}
+
+TEST_F(ChannelTest, InputIsReadInRequestsOf128BytesAcrossRefills) {
+    const std::string content(300, 'r');
+    fake::set_file("in.txt", content);
+    text::bind(channel, "in.txt");
+    text::open_for_reading(channel);
+    EXPECT_EQ(drain(), content);
+    EXPECT_EQ(requests_of("read"),
+              (std::vector<std::string>{"read 5 128", "read 5 128", "read 5 128", "read 5 128"}));
+}
+
+TEST_F(ChannelTest, ConsumerKeepsItsStateAndLeavesWhatItDidNotTake) {
+    fake::set_file("in.txt", std::string(130, 'a') + "|rest");
+    text::bind(channel, "in.txt");
+    text::open_for_reading(channel);
+    struct Counter {
+        int offers = 0;
+        int taken = 0;
+    } counter;
+    text::scan_input(
+        channel,
+        [](void* state, const uint8_t* bytes, uint16_t count) {
+            auto& c = *static_cast<Counter*>(state);
+            ++c.offers;
+            for (uint16_t i = 0; i < count; ++i) {
+                if (bytes[i] == '|') return text::ScanAnswer{i, true};
+                ++c.taken;
+            }
+            return text::ScanAnswer{count, false};
+        },
+        &counter);
+    EXPECT_EQ(counter.offers, 2);
+    EXPECT_EQ(counter.taken, 130);
+    EXPECT_EQ(drain(), "|rest");
+}
+
+TEST_F(ChannelTest, FailedReadIsStoredAndTheDataEnds) {
+    fake::set_file("in.txt", "abc");
+    text::bind(channel, "in.txt");
+    text::open_for_reading(channel);
+    fake::fail(fake::Op::read, 1, 161);
+    EXPECT_EQ(drain(), "");
+    EXPECT_EQ(rt::io_status, 161);
+    EXPECT_EQ(channel.buffer_end, 0);
+}
+
+TEST_F(ChannelTest, FailedSpillAtCloseStillReleasesTheHandleAndTheLaterFailureWins) {
+    text::bind(channel, "out.txt");
+    text::open_for_writing(channel);
+    put("lost");
+    fake::fail(fake::Op::write, 1, 160);
+    fake::fail(fake::Op::close, 1, 162);
+    text::close(channel);
+    EXPECT_EQ(rt::io_status, 162);
+    EXPECT_EQ(channel.mode, ChannelMode::closed);
+    EXPECT_EQ(requests_of("close"), (std::vector<std::string>{"close 5"}));
+    EXPECT_EQ(fake::file("out.txt"), "");
+}
+
+TEST_F(ChannelTest, WrongDirectionGives104Or105) {
+    fake::set_file("in.txt", "abc");
+    text::bind(channel, "in.txt");
+    text::open_for_reading(channel);
+    put("x");
+    EXPECT_EQ(rt::io_status, 105);
+
+    rt::io_status = 0;
+    text::bind(channel, "out.txt");
+    text::open_for_writing(channel);
+    EXPECT_EQ(drain(), "");
+    EXPECT_EQ(rt::io_status, 104);
+}
+
+TEST_F(ChannelTest, WhileStatusIsSetTransfersDoNothingButOpensAndClosesRun) {
+    fake::set_character_device("stdout");
+    fake::set_file("in.txt", "abc");
+    TextChannel out{};
+    text::bind(out, "");
+    text::open_for_writing(out);
+    text::bind(channel, "in.txt");
+    rt::io_status = 77;
+
+    text::open_for_reading(channel);
+    EXPECT_EQ(channel.mode, ChannelMode::input);
+    EXPECT_EQ(drain(), "");
+    text::put_bytes(out, reinterpret_cast<const uint8_t*>("x"), 1);
+    text::put_spaces(out, 3);
+    text::end_statement(out);
+    EXPECT_EQ(out.buffer_pos, 0);
+    text::close(channel);
+    EXPECT_EQ(channel.mode, ChannelMode::closed);
+    EXPECT_EQ(rt::io_status, 77);
+    EXPECT_TRUE(requests_of("read").empty());
+    EXPECT_TRUE(requests_of("write").empty());
+    EXPECT_EQ(requests_of("close").size(), 1u);
+}
+
+TEST_F(ChannelTest, SpacesFillTheBufferLikeBytes) {
+    text::bind(channel, "out.txt");
+    text::open_for_writing(channel);
+    text::put_spaces(channel, 130);
+    put("!");
+    text::close(channel);
+    EXPECT_EQ(fake::file("out.txt"), std::string(130, ' ') + "!");
+    EXPECT_EQ(requests_of("write"), (std::vector<std::string>{"write 5 128", "write 5 3"}));
+}
+
+} // namespace
