@@ -1,8 +1,10 @@
 // The host services on Linux and other POSIX systems.
 //
-// Keyboard break is SIGINT. Its handler only records the break, and jumps out of a request
-// that may block (a FIFO or a terminal); the break itself is taken by the program's own flow
-// at the start of the next request, where calling the termination sequence is safe.
+// Keyboard break is SIGINT. Its handler only records the break; the program's own flow takes
+// it, where calling the termination sequence is safe: at the end of the request under way, or
+// at once for a request that may wait without end (an open, which waits for the other end of
+// a FIFO, and reads and writes on anything but a regular file). The handler leaves such a
+// request by a jump, so a break that lands just before the request starts waiting is not lost.
 #include "runtime/os_services.h"
 #include "runtime/posix_errors.h"
 
@@ -10,6 +12,7 @@
 #include <fcntl.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <stdint.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,11 +20,12 @@ namespace os {
 namespace {
 
 volatile sig_atomic_t break_pending; // a SIGINT arrived and has not been taken yet
-volatile sig_atomic_t in_request;    // the flow is inside a request the handler may leave
+volatile sig_atomic_t in_request;    // the flow may wait in a request the handler may leave
 sigjmp_buf request_exit;             // where the handler leaves it to
 BreakHook break_hook;                // set while the hooks are installed
 bool device_hook_installed;
 struct sigaction saved_break_action;
+uint64_t regular_files; // bit n: handle n is a regular file, whose requests never wait long
 
 extern "C" void on_sigint(int) {
     break_pending = 1;
@@ -38,33 +42,58 @@ void unblock_sigint() {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-// Runs one system call, retrying it when a signal interrupts it, and takes a pending
-// keyboard break first. Answers the call's result, or -1 with errno set.
+void take_break() {
+    if (!break_pending || break_hook == nullptr) return;
+    break_pending = 0;
+    const int saved_errno = errno;
+    break_hook(); // returns only once the run is already ending
+    errno = saved_errno;
+}
+
+// A request given up for a break: whatever it was doing is lost.
+long abandoned() {
+    take_break();
+    errno = EINTR;
+    return -1;
+}
+
+bool may_wait(Handle handle) {
+    return handle >= 64 || (regular_files >> handle & 1) == 0;
+}
+
+void note_file_kind(long fd, const struct stat& info) {
+    if (fd >= 64) return;
+    const uint64_t bit = uint64_t{1} << fd;
+    regular_files = S_ISREG(info.st_mode) ? regular_files | bit : regular_files & ~bit;
+}
+
+// Runs one system call, retrying it when a signal interrupts it, and takes a keyboard break
+// that arrived meanwhile. Answers the call's result, or -1 with errno set.
 template <class Call>
-long request(Call call) {
-    for (;;) {
-        if (break_pending && break_hook != nullptr) {
-            break_pending = 0;
-            break_hook();
-            // The run was already ending: the interrupted request fails.
-            errno = EINTR;
-            return -1;
+long request(bool can_wait, Call call) {
+    long result;
+    if (!can_wait) {
+        while ((result = call()) < 0 && errno == EINTR) {
+            if (break_pending) return abandoned();
         }
+    } else {
         if (sigsetjmp(request_exit, 0) != 0) {
             // Left by the handler, which ran with SIGINT blocked; the mask was not saved.
             unblock_sigint();
-            continue;
+            return abandoned();
         }
         in_request = 1;
-        if (break_pending) {
-            // Arrived between the check above and this point: the call could block forever.
-            in_request = 0;
-            continue;
-        }
-        const long result = call();
+        do {
+            // A break that came before the call would otherwise leave it waiting for ever.
+            if (break_pending) {
+                in_request = 0;
+                return abandoned();
+            }
+        } while ((result = call()) < 0 && errno == EINTR);
         in_request = 0;
-        if (result >= 0 || errno != EINTR) return result;
     }
+    take_break();
+    return result;
 }
 
 uint16_t failure(Request kind) {
@@ -76,7 +105,8 @@ uint16_t failure(Request kind) {
 // with that handle closed.
 long move_above_process_handles(long fd) {
     if (fd > 2) return fd;
-    const long moved = request([fd] { return long{fcntl(static_cast<int>(fd), F_DUPFD, 3)}; });
+    const long moved =
+        request(false, [fd] { return long{fcntl(static_cast<int>(fd), F_DUPFD, 3)}; });
     const int saved_errno = errno;
     ::close(static_cast<int>(fd));
     errno = saved_errno;
@@ -88,18 +118,21 @@ long move_above_process_handles(long fd) {
 uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     const bool reading = mode == OpenMode::read_existing;
     const int flags = reading ? O_RDONLY | O_NOCTTY : O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY;
-    long fd = request([=] { return long{::open(name, flags, 0666)}; });
+    long fd = request(true, [=] { return long{::open(name, flags, 0666)}; });
     if (fd >= 0) fd = move_above_process_handles(fd);
     if (fd < 0) return failure(Request::open);
 
+    regular_files &= fd < 64 ? ~(uint64_t{1} << fd) : ~uint64_t{0};
     if (reading) {
         // A directory opens for reading here, but is no file to read from.
         struct stat info;
-        if (request([&] { return long{fstat(static_cast<int>(fd), &info)}; }) == 0 &&
-            S_ISDIR(info.st_mode)) {
-            ::close(static_cast<int>(fd));
-            errno = EISDIR;
-            return failure(Request::open);
+        if (request(false, [&] { return long{fstat(static_cast<int>(fd), &info)}; }) == 0) {
+            note_file_kind(fd, info);
+            if (S_ISDIR(info.st_mode)) {
+                ::close(static_cast<int>(fd));
+                errno = EISDIR;
+                return failure(Request::open);
+            }
         }
     }
     if (fd > 0xFFFF) {
@@ -112,31 +145,40 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
 }
 
 uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
-    const long n = request([=] { return long{::read(handle, buffer, count)}; });
+    const long n = request(may_wait(handle), [=] { return long{::read(handle, buffer, count)}; });
     if (n < 0) return failure(Request::read);
     got = static_cast<uint16_t>(n);
     return 0;
 }
 
 uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
-    const long n = request([=] { return long{::write(handle, bytes, count)}; });
+    const long n = request(may_wait(handle), [=] { return long{::write(handle, bytes, count)}; });
     if (n < 0) return failure(Request::write);
     written = static_cast<uint16_t>(n);
     return 0;
 }
 
 uint16_t close_file(Handle handle) {
+    if (handle < 64) regular_files &= ~(uint64_t{1} << handle);
     // Not retried on EINTR: the descriptor is gone whatever close answered.
-    if (::close(handle) != 0 && errno != EINTR) return failure(Request::close);
+    const int result = ::close(handle);
+    const int saved_errno = errno;
+    take_break();
+    if (result != 0 && saved_errno != EINTR)
+        return code_from_errno(saved_errno, Request::close, device_hook_installed);
     return 0;
 }
 
 bool is_character_device(Handle handle) {
     struct stat info;
-    return request([&] { return long{fstat(handle, &info)}; }) == 0 && S_ISCHR(info.st_mode);
+    if (request(false, [&] { return long{fstat(handle, &info)}; }) != 0) return false;
+    note_file_kind(handle, info);
+    return S_ISCHR(info.st_mode);
 }
 
-bool is_process_handle(Handle handle) { return handle <= 2; }
+bool is_process_handle(Handle handle) {
+    return handle <= 2;
+}
 
 void put_console_char(char c) {
     while (::write(1, &c, 1) < 0 && errno == EINTR) {
@@ -169,6 +211,8 @@ void restore_hooks() {
     device_hook_installed = false;
 }
 
-void exit_process(uint8_t status) { _exit(status); }
+void exit_process(uint8_t status) {
+    _exit(status);
+}
 
 } // namespace os

@@ -42,9 +42,10 @@ bool is_process_handle(Handle handle);
 /// Writes one character to the process's standard output; the result is not reported.
 void put_console_char(char c);
 
-/// Called by the backend, from the program's own flow at the start of a request, when a
-/// keyboard break has arrived. It does not return while the run is going on; once the run is
-/// ending it returns, and the request it interrupted fails.
+/// Called by the backend, from the program's own flow, when a keyboard break has arrived: at
+/// the end of the request under way, or in place of a request that was waiting for data.
+/// It does not return while the run is going on; once the run is ending it returns, and a
+/// request it was taken in place of fails.
 using BreakHook = void (*)();
 
 /// Saves the host's keyboard-break and device-error settings and installs the program's.

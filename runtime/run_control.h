@@ -15,8 +15,8 @@ struct ErrorLocation {
     uint16_t offset;
 };
 
-extern uint16_t exit_code;             // code given to halt or run_error
-extern ErrorLocation error_location;   // where the failed step was; zero after halt
+extern uint16_t exit_code;           // code given to halt or run_error
+extern ErrorLocation error_location; // where the failed step was; zero after halt
 extern text::TextChannel standard_input;
 extern text::TextChannel standard_output;
 

@@ -51,12 +51,20 @@ void put_report(uint8_t code, ErrorLocation location) {
 
 } // namespace
 
-bool terminating() { return termination_started; }
+bool terminating() {
+    return termination_started;
+}
 
-void reset_termination() { termination_started = false; }
+void reset_termination() {
+    termination_started = false;
+}
 
-void halt(uint16_t code) { terminate(code, {0, 0}); }
+void halt(uint16_t code) {
+    terminate(code, {0, 0});
+}
 
-void run_error(uint16_t code, ErrorLocation location) { terminate(code, location); }
+void run_error(uint16_t code, ErrorLocation location) {
+    terminate(code, location);
+}
 
 } // namespace rt

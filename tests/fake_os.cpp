@@ -66,9 +66,13 @@ uint16_t begin(Op op) {
 
 } // namespace
 
-void reset() { state = State{}; }
+void reset() {
+    state = State{};
+}
 
-void set_file(const std::string& name, const std::string& bytes) { state.files[name].bytes = bytes; }
+void set_file(const std::string& name, const std::string& bytes) {
+    state.files[name].bytes = bytes;
+}
 
 std::optional<std::string> file(const std::string& name) {
     auto it = state.files.find(name);
@@ -76,25 +80,45 @@ std::optional<std::string> file(const std::string& name) {
     return it->second.bytes;
 }
 
-void make_directory(const std::string& name) { state.files[name].directory = true; }
-void set_standard_input(const std::string& bytes) { state.standard_input = bytes; }
+void make_directory(const std::string& name) {
+    state.files[name].directory = true;
+}
+void set_standard_input(const std::string& bytes) {
+    state.standard_input = bytes;
+}
 
 void set_character_device(const std::string& name_or_stdout) {
-    if (name_or_stdout == "stdout") state.stdout_is_device = true;
-    else state.files[name_or_stdout].device = true;
+    if (name_or_stdout == "stdout")
+        state.stdout_is_device = true;
+    else
+        state.files[name_or_stdout].device = true;
 }
 
 void fail(Op op, int nth, uint16_t code, bool persistent) {
     state.faults.push_back({op, nth, code, persistent});
 }
-void short_write(int nth, uint16_t accepted) { state.short_writes[nth] = accepted; }
-void break_at(Op op, int nth) { state.breaks.emplace_back(op, nth); }
+void short_write(int nth, uint16_t accepted) {
+    state.short_writes[nth] = accepted;
+}
+void break_at(Op op, int nth) {
+    state.breaks.emplace_back(op, nth);
+}
 
-std::string standard_output() { return state.standard_output; }
-std::string console() { return state.console; }
-const std::vector<std::string>& log() { return state.log; }
-bool hooks_installed() { return state.hook != nullptr; }
-bool console_written_with_hooks() { return state.console_written_with_hooks; }
+std::string standard_output() {
+    return state.standard_output;
+}
+std::string console() {
+    return state.console;
+}
+const std::vector<std::string>& log() {
+    return state.log;
+}
+bool hooks_installed() {
+    return state.hook != nullptr;
+}
+bool console_written_with_hooks() {
+    return state.console_written_with_hooks;
+}
 
 std::vector<std::string> handles_left_open() {
     std::vector<std::string> names;
@@ -188,15 +212,21 @@ bool is_character_device(Handle handle) {
     return it != state.open.end() && state.files[it->second.name].device;
 }
 
-bool is_process_handle(Handle handle) { return handle <= 4; }
+bool is_process_handle(Handle handle) {
+    return handle <= 4;
+}
 
 void put_console_char(char c) {
     state.console += c;
     if (state.hook != nullptr) state.console_written_with_hooks = true;
 }
 
-void install_hooks(BreakHook on_break) { state.hook = on_break; }
-void restore_hooks() { state.hook = nullptr; }
+void install_hooks(BreakHook on_break) {
+    state.hook = on_break;
+}
+void restore_hooks() {
+    state.hook = nullptr;
+}
 
 void exit_process(uint8_t status) {
     fake::exit_status = status;

@@ -53,9 +53,9 @@ TEST(PosixErrors, EachHostErrorHasItsCode) {
 }
 
 TEST(PosixErrors, NoOtherErrorPosesAsAProgramCode) {
-    const int mapped[] = {ENOENT, ENOTDIR, ENAMETOOLONG, ELOOP, EMFILE, ENFILE, EACCES, EPERM,
-                          EISDIR, ETXTBSY, EBADF, ENOSPC, EDQUOT, EFBIG, EROFS, ENXIO, ENODEV,
-                          ENOMEDIUM, EIO};
+    const int mapped[] = {ENOENT, ENOTDIR, ENAMETOOLONG, ELOOP,     EMFILE, ENFILE, EACCES,
+                          EPERM,  EISDIR,  ETXTBSY,      EBADF,     ENOSPC, EDQUOT, EFBIG,
+                          EROFS,  ENXIO,   ENODEV,       ENOMEDIUM, EIO};
     for (int error = 1; error < 200; ++error) {
         if (std::find(std::begin(mapped), std::end(mapped), error) != std::end(mapped)) continue;
         EXPECT_EQ(os::code_from_errno(error, Request::write, true), os::FALLBACK_CODE)

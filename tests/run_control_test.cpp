@@ -11,7 +11,7 @@ namespace {
 constexpr rt::ErrorLocation SITE = {0x0000, 0x00A7};
 
 class RunControlTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { fake::reset(); }
 
     static void open_output(const char* name) {

@@ -14,7 +14,7 @@ using text::TextChannel;
 namespace {
 
 class ChannelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fake::reset();
         rt::io_status = 0;

@@ -27,8 +27,12 @@ void open_in(TextChannel& channel, ChannelMode direction) {
 
 } // namespace
 
-void open_for_reading(TextChannel& channel) { open_in(channel, ChannelMode::input); }
+void open_for_reading(TextChannel& channel) {
+    open_in(channel, ChannelMode::input);
+}
 
-void open_for_writing(TextChannel& channel) { open_in(channel, ChannelMode::output); }
+void open_for_writing(TextChannel& channel) {
+    open_in(channel, ChannelMode::output);
+}
 
 } // namespace text

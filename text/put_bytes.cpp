@@ -32,6 +32,8 @@ void put_bytes(TextChannel& channel, const uint8_t* bytes, uint16_t count) {
     append(channel, bytes, count);
 }
 
-void put_spaces(TextChannel& channel, uint16_t count) { append(channel, nullptr, count); }
+void put_spaces(TextChannel& channel, uint16_t count) {
+    append(channel, nullptr, count);
+}
 
 } // namespace text

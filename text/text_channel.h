@@ -27,17 +27,17 @@ struct TextChannel;
 using ChannelOp = uint16_t (*)(TextChannel& channel);
 
 struct TextChannel {
-    os::Handle handle;                 // host handle while open
-    ChannelMode mode;                  // direction, or why there is none
-    uint16_t capacity;                 // usable size of buffer
-    uint16_t buffer_pos;               // input: next unread byte; output: pending bytes
-    uint16_t buffer_end;               // input: valid bytes in buffer
-    uint8_t buffer[BUFFER_CAPACITY];   // the channel's own buffer
-    ChannelOp open_op;                 // makes the open request
-    ChannelOp transfer_op;             // refills (input) or empties (output) the buffer
-    ChannelOp flush_op;                // passes output on at the end of a statement
-    ChannelOp close_op;                // releases the handle
-    char name[MAX_NAME + 1];           // bound file name; empty means the standard handle
+    os::Handle handle;               // host handle while open
+    ChannelMode mode;                // direction, or why there is none
+    uint16_t capacity;               // usable size of buffer
+    uint16_t buffer_pos;             // input: next unread byte; output: pending bytes
+    uint16_t buffer_end;             // input: valid bytes in buffer
+    uint8_t buffer[BUFFER_CAPACITY]; // the channel's own buffer
+    ChannelOp open_op;               // makes the open request
+    ChannelOp transfer_op;           // refills (input) or empties (output) the buffer
+    ChannelOp flush_op;              // passes output on at the end of a statement
+    ChannelOp close_op;              // releases the handle
+    char name[MAX_NAME + 1];         // bound file name; empty means the standard handle
 };
 
 /// Attaches a name (at most MAX_NAME characters, cut at a NUL); the channel becomes closed.

@@ -14,26 +14,26 @@ uint16_t fill(TextChannel& channel) {
 namespace {
 
 // Writes the pending bytes; they count as gone afterwards, whatever the host answered.
-// The count is cleared only after the request so that a keyboard break taken at the start
-// of the request, whose termination closes this channel, still finds them pending.
 uint16_t write_pending(TextChannel& channel, bool short_write_fails) {
     const uint16_t pending = channel.buffer_pos;
-    uint16_t result = 0;
-    if (pending != 0) {
-        uint16_t written = 0;
-        result = os::write_file(channel.handle, channel.buffer, pending, written);
-        if (result == 0 && written < pending && short_write_fails) result = rt::IO_DISK_FULL;
-    }
     channel.buffer_pos = 0;
+    if (pending == 0) return 0;
+    uint16_t written = 0;
+    uint16_t result = os::write_file(channel.handle, channel.buffer, pending, written);
+    if (result == 0 && written < pending && short_write_fails) result = rt::IO_DISK_FULL;
     return result;
 }
 
 } // namespace
 
-uint16_t spill(TextChannel& channel) { return write_pending(channel, true); }
+uint16_t spill(TextChannel& channel) {
+    return write_pending(channel, true);
+}
 
 // A terminal may take fewer bytes than offered without anything being wrong.
-uint16_t device_spill(TextChannel& channel) { return write_pending(channel, false); }
+uint16_t device_spill(TextChannel& channel) {
+    return write_pending(channel, false);
+}
 
 uint16_t file_close(TextChannel& channel) {
     if (os::is_process_handle(channel.handle)) return 0;
