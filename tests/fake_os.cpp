@@ -41,6 +41,7 @@ struct State {
     os::BreakHook hook = nullptr;
     bool console_written_with_hooks = false;
     os::Handle next_handle = 5;
+    uint16_t read_chunk = 0xFFFF;
 };
 
 State state;
@@ -96,6 +97,9 @@ void set_character_device(const std::string& name_or_stdout) {
 
 void fail(Op op, int nth, uint16_t code, bool persistent) {
     state.faults.push_back({op, nth, code, persistent});
+}
+void set_read_chunk(uint16_t bytes) {
+    state.read_chunk = bytes;
 }
 void short_write(int nth, uint16_t accepted) {
     state.short_writes[nth] = accepted;
@@ -172,7 +176,8 @@ uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got
     } else {
         return 6;
     }
-    got = static_cast<uint16_t>(std::min<size_t>(count, bytes->size() - *position));
+    got = static_cast<uint16_t>(
+        std::min<size_t>({count, state.read_chunk, bytes->size() - *position}));
     for (uint16_t i = 0; i < got; ++i)
         buffer[i] = static_cast<uint8_t>((*bytes)[*position + i]);
     *position += got;

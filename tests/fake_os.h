@@ -24,6 +24,9 @@ void set_standard_input(const std::string& bytes);
 /// Marks handle 1, or a named file, as a character device.
 void set_character_device(const std::string& name_or_stdout);
 
+/// Lets every read answer at most `bytes` bytes, to put buffer edges anywhere.
+void set_read_chunk(uint16_t bytes);
+
 /// Fails the nth request of `op` (counted from 1) with `code`; `persistent` fails every
 /// later one too. A failed write writes nothing, a failed open opens nothing.
 void fail(Op op, int nth, uint16_t code, bool persistent = false);
