@@ -68,3 +68,59 @@ def wait_until_blocked(proc, timeout=10):
 
 def interrupt(proc):
     proc.send_signal(signal.SIGINT)
+
+
+def strace_available():
+    import shutil
+    return shutil.which("strace") is not None
+
+
+def traced_requests(argv, cwd, **kwargs):
+    """Runs under strace; answers the system calls made, each as (name, text of the call)."""
+    log = os.path.join(cwd, "..", os.path.basename(cwd) + ".strace")
+    subprocess.run(["strace", "-qq", "-o", log, "--"] + list(argv), cwd=cwd,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                   timeout=60, **kwargs)
+    calls = []
+    with open(log) as f:
+        for line in f:
+            name = line.split("(", 1)[0]
+            if name and not line.startswith(("+++", "---")):
+                calls.append((name, line.rstrip("\n")))
+    os.unlink(log)
+    return calls
+
+
+def run_injected(argv, cwd, syscall, nth, fault, timeout=60, **kwargs):
+    """Runs with the nth call of `syscall` failed by strace: fault is "error=EIO" or
+    "retval=1". Answers (exit status, stdout bytes) of the program."""
+    log = os.path.join(cwd, "..", os.path.basename(cwd) + ".inject")
+    done = subprocess.run(
+        ["strace", "-qq", "-o", log, "-e", f"trace={syscall}",
+         "-e", f"inject={syscall}:{fault}:when={nth}", "--"] + list(argv),
+        cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        timeout=timeout, **kwargs)
+    os.unlink(log)
+    return done.returncode, done.stdout
+
+
+def requests_on(calls, filename):
+    """The calls made on one file: its open and every later call on the descriptor that open
+    gave, up to its close. Each comes as (syscall name, which call of that name it is in the
+    run, counted from 1, text of the call)."""
+    counts, found, fd = {}, [], None
+    for name, text in calls:
+        counts[name] = counts.get(name, 0) + 1
+        if fd is None:
+            if f'"{filename}"' in text and name in ("open", "openat"):
+                found.append((name, counts[name], text))
+                result = text.rsplit("=", 1)[1].split()[0]
+                if not result.startswith("-"):
+                    fd = result
+            continue
+        args = text.split("(", 1)[1]
+        if args.startswith(fd + ",") or args.startswith(fd + ")"):
+            found.append((name, counts[name], text))
+            if name == "close":
+                break
+    return found

@@ -1,0 +1,76 @@
+"""Reads the shared table of user-visible cases (tests/cases/square.cases)."""
+
+import ast
+import os
+from dataclasses import dataclass
+
+CASES_FILE = os.path.join(os.path.dirname(__file__), "..", "cases", "square.cases")
+
+
+@dataclass
+class Case:
+    name: str
+    input: object          # bytes, None (no file) or "dir"
+    output_before: object  # bytes, None or "dir"
+    output_after: object   # bytes, None or "dir"
+    report: bytes          # the exact bytes on standard output
+    status: int
+
+
+def report_line(code, offset):
+    return b"Runtime error %03d at 0000:%04X.\r\n" % (code & 0xFF, offset)
+
+
+def _file_state(field):
+    if field == "none":
+        return None
+    if field == "dir":
+        return "dir"
+    if not field.startswith('b"'):
+        raise ValueError("not a file state: " + field)
+    return ast.literal_eval(field)
+
+
+def load(path=CASES_FILE):
+    """Answers (sites, cases): site name -> offset, and the cases in file order."""
+    sites, cases = {}, []
+    with open(path, encoding="ascii") as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            kind, rest = line.split(None, 1)
+            if kind == "site":
+                name, offset = rest.split()
+                sites[name] = int(offset, 16)
+            elif kind == "case":
+                name, inp, before, after, site, status = [p.strip() for p in rest.split("|")]
+                status = int(status)
+                report = b"" if site == "-" else report_line(status, sites[site])
+                cases.append(Case(name, _file_state(inp), _file_state(before),
+                                  _file_state(after), report, status))
+            else:
+                raise ValueError(f"{path}:{number}: unknown line kind {kind}")
+    return sites, cases
+
+
+def prepare(workdir, case):
+    """Lays out "input.txt" and "output.txt" as the case has them before the run."""
+    for name, state in (("input.txt", case.input), ("output.txt", case.output_before)):
+        path = os.path.join(workdir, name)
+        if state == "dir":
+            os.mkdir(path)
+        elif state is not None:
+            with open(path, "wb") as f:
+                f.write(state)
+
+
+def output_state(workdir):
+    path = os.path.join(workdir, "output.txt")
+    if os.path.isdir(path):
+        return "dir"
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None

@@ -1,0 +1,142 @@
+"""The installed program as a user sees it: the shared table of cases, then what only this
+host can set up (devices, limits, FIFOs, signals, permissions)."""
+
+import os
+import resource
+import shutil
+import subprocess
+import unittest
+
+import cases
+from harness import (Workdir, interrupt, requests_on, run, run_injected, start,
+                     strace_available, traced_requests, wait_until_blocked)
+
+SQUARE = os.environ.get("SQUARE", "square")
+SITES, CASES = cases.load()
+
+
+def report(code, site):
+    return cases.report_line(code, SITES[site])
+
+
+class SharedCases(unittest.TestCase):
+    def test_every_case(self):
+        for case in CASES:
+            with self.subTest(case.name), Workdir() as d:
+                cases.prepare(d.path, case)
+                self.assertEqual(run([SQUARE], d.path), (case.status, case.report))
+                self.assertEqual(cases.output_state(d.path), case.output_after)
+
+    def test_arguments_are_ignored(self):
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            self.assertEqual(run([SQUARE, "--help", "input.txt", "-"], d.path), (0, b""))
+            self.assertEqual(d.read("output.txt"), b"144")
+
+
+class HostFailures(unittest.TestCase):
+    def test_full_device_fails_at_the_write(self):
+        # A character device gets its output at the end of the statement.
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            os.symlink("/dev/full", d.file("output.txt"))
+            self.assertEqual(run([SQUARE], d.path), (101, report(101, "write")))
+
+    def test_file_size_limit_fails_at_the_close(self):
+        def no_file_growth():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            self.assertEqual(run([SQUARE], d.path, preexec_fn=no_file_growth),
+                             (101, report(101, "close_output")))
+            self.assertEqual(d.read("output.txt"), b"")
+
+    def test_output_to_a_terminal_like_device(self):
+        with Workdir() as d:
+            d.write("input.txt", b"-12")
+            os.symlink("/dev/null", d.file("output.txt"))
+            self.assertEqual(run([SQUARE], d.path), (0, b""))
+
+    def test_keyboard_break_while_waiting_for_input(self):
+        with Workdir() as d:
+            os.mkfifo(d.file("input.txt"))
+            proc = start([SQUARE], d.path)
+            writer = os.open(d.file("input.txt"), os.O_WRONLY)
+            os.write(writer, b"  ")
+            wait_until_blocked(proc)
+            interrupt(proc)
+            out, _ = proc.communicate(timeout=20)
+            os.close(writer)
+            self.assertEqual((proc.returncode, out), (255, b""))
+            self.assertEqual(d.read("output.txt"), b"")
+
+    @unittest.skipUnless(strace_available(), "needs strace")
+    def test_every_site_reports_its_own_location(self):
+        seen = {}
+        with Workdir() as d:
+            self.assertEqual(run([SQUARE], d.path)[0], 2)
+            seen["open_input"] = run([SQUARE], d.path)[1]
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            os.mkdir(d.file("output.txt"))
+            seen["open_output"] = run([SQUARE], d.path)[1]
+        with Workdir() as d:
+            d.write("input.txt", b"abc")
+            seen["read"] = run([SQUARE], d.path)[1]
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            os.symlink("/dev/full", d.file("output.txt"))
+            seen["write"] = run([SQUARE], d.path)[1]
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            calls = requests_on(traced_requests([SQUARE], d.path), "input.txt")
+            nth = next(nth for name, nth, _ in calls if name == "close")
+            seen["close_input"] = run_injected([SQUARE], d.path, "close", nth, "error=EIO")[1]
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            seen["close_output"] = run(
+                [SQUARE], d.path,
+                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0)))[1]
+        expected_codes = {"open_input": 2, "open_output": 5, "read": 106, "write": 101,
+                          "close_input": 162, "close_output": 101}
+        for site, code in expected_codes.items():
+            self.assertEqual(seen[site], report(code, site), site)
+        self.assertEqual(len(set(SITES.values())), 6)
+        self.assertNotIn(0, SITES.values())
+
+
+@unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "needs root and setpriv")
+class Permissions(unittest.TestCase):
+    AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
+
+    def run_as_nobody(self, d):
+        os.chmod(d.path, 0o777)
+        return run(self.AS_NOBODY + [SQUARE], d.path)
+
+    def test_unreadable_input(self):
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            os.chmod(d.file("input.txt"), 0)
+            self.assertEqual(self.run_as_nobody(d), (5, report(5, "open_input")))
+            self.assertIsNone(d.read("output.txt"))
+
+    def test_read_only_output_is_left_as_it_was(self):
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            d.write("output.txt", b"keep me")
+            os.chmod(d.file("output.txt"), 0o444)
+            self.assertEqual(self.run_as_nobody(d), (5, report(5, "open_output")))
+            self.assertEqual(d.read("output.txt"), b"keep me")
+
+    def test_new_output_gets_0666_less_the_umask(self):
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            os.chmod(d.path, 0o777)
+            subprocess.run(["sh", "-c", "umask 027 && exec \"$0\"", SQUARE], cwd=d.path,
+                           check=True, stdout=subprocess.DEVNULL)
+            self.assertEqual(os.stat(d.file("output.txt")).st_mode & 0o777, 0o640)
+
+
+if __name__ == "__main__":
+    unittest.main()
