@@ -36,9 +36,13 @@ class Workdir:
             return None
 
 
-def run(argv, cwd, timeout=20, **kwargs):
+# A command put in front of every program run() starts, such as valgrind.
+WRAPPER = os.environ.get("SQUARE_WRAPPER", "").split()
+
+
+def run(argv, cwd, timeout=60, **kwargs):
     """Runs to the end; answers (exit status, stdout bytes). Death by a signal is negative."""
-    done = subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+    done = subprocess.run(WRAPPER + list(argv), cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, timeout=timeout, **kwargs)
     return done.returncode, done.stdout
 
@@ -91,12 +95,16 @@ def traced_requests(argv, cwd, **kwargs):
     return calls
 
 
-def run_injected(argv, cwd, syscall, nth, fault, timeout=60, **kwargs):
-    """Runs with the nth call of `syscall` failed by strace: fault is "error=EIO" or
-    "retval=1". Answers (exit status, stdout bytes) of the program."""
+def run_injected(argv, cwd, path, syscall, nth, fault, timeout=60, **kwargs):
+    """Runs with strace failing the nth call of `syscall` made on the file `path` (counted
+    on that file alone); fault is "error=EIO" or "retval=1". Answers (exit status, stdout
+    bytes) of the program."""
     log = os.path.join(cwd, "..", os.path.basename(cwd) + ".inject")
+    # The name as the program gives it matches its open; the full name matches the calls on
+    # its descriptor, also when the file does not exist yet.
+    full_path = os.path.join(os.path.realpath(cwd), path)
     done = subprocess.run(
-        ["strace", "-qq", "-o", log, "-e", f"trace={syscall}",
+        ["strace", "-qq", "-o", log, "-P", path, "-P", full_path, "-e", f"trace={syscall}",
          "-e", f"inject={syscall}:{fault}:when={nth}", "--"] + list(argv),
         cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
         timeout=timeout, **kwargs)
@@ -106,13 +114,13 @@ def run_injected(argv, cwd, syscall, nth, fault, timeout=60, **kwargs):
 
 def requests_on(calls, filename):
     """The calls made on one file: its open and every later call on the descriptor that open
-    gave, up to its close. Each comes as (syscall name, which call of that name it is in the
-    run, counted from 1, text of the call)."""
+    gave, up to its close. Each comes as (syscall name, which call of that name on this file
+    it is, counted from 1, text of the call)."""
     counts, found, fd = {}, [], None
     for name, text in calls:
-        counts[name] = counts.get(name, 0) + 1
         if fd is None:
             if f'"{filename}"' in text and name in ("open", "openat"):
+                counts[name] = counts.get(name, 0) + 1
                 found.append((name, counts[name], text))
                 result = text.rsplit("=", 1)[1].split()[0]
                 if not result.startswith("-"):
@@ -120,6 +128,7 @@ def requests_on(calls, filename):
             continue
         args = text.split("(", 1)[1]
         if args.startswith(fd + ",") or args.startswith(fd + ")"):
+            counts[name] = counts.get(name, 0) + 1
             found.append((name, counts[name], text))
             if name == "close":
                 break

@@ -92,7 +92,8 @@ class HostFailures(unittest.TestCase):
             d.write("input.txt", b"12")
             calls = requests_on(traced_requests([SQUARE], d.path), "input.txt")
             nth = next(nth for name, nth, _ in calls if name == "close")
-            seen["close_input"] = run_injected([SQUARE], d.path, "close", nth, "error=EIO")[1]
+            seen["close_input"] = run_injected([SQUARE], d.path, "input.txt", "close", nth,
+                                               "error=EIO")[1]
         with Workdir() as d:
             d.write("input.txt", b"12")
             seen["close_output"] = run(

@@ -1,0 +1,176 @@
+"""Every request a run makes on "input.txt" or "output.txt", failed in turn with every class of
+host error, by strace's fault injection. The expected outcome of each run is worked out from
+the program's documented tables (which step reports what, which code each host error gives,
+what "output.txt" holds afterwards), not recorded from an earlier run."""
+
+import os
+import re
+import unittest
+from collections import Counter
+
+import cases
+from harness import (Workdir, requests_on, run, run_injected, strace_available,
+                     traced_requests)
+
+SQUARE = os.environ.get("SQUARE", "square")
+SITES, _ = cases.load()
+
+# Host error -> code, as the README's table gives it; EIO depends on the request.
+ERROR_CODES = {"ENOENT": 2, "ENOTDIR": 3, "EMFILE": 4, "EACCES": 5, "EBADF": 6,
+               "EROFS": 150, "ENOSPC": 101, "EDQUOT": 101, "EFBIG": 101}
+EIO_CODES = {"write": 160, "read": 161}
+ERROR_CLASSES = list(ERROR_CODES) + ["EIO", "EINTR"]
+
+BLANKS_THEN_12 = b" " * 200 + b"12"
+INPUTS = [b"12", b"abc", BLANKS_THEN_12, b""]
+BUFFER = 128
+
+
+def host_code(error, syscall):
+    if error == "EIO":
+        return EIO_CODES.get(syscall, 162)
+    return ERROR_CODES[error]
+
+
+def token_of(data):
+    """The token the program collects from `data`: blanks skipped, at most 32 bytes."""
+    i = 0
+    while i < len(data) and data[i] <= 0x20 and data[i] != 0x1A:
+        i += 1
+    j = i
+    while j < len(data) and data[j] > 0x20 and j - i < 32:
+        j += 1
+    return data[i:j]
+
+
+def valid_number(token):
+    match = re.fullmatch(rb"([+-]?)(?:\$([0-9A-Fa-f]+)|([0-9]+))", token)
+    if not match:
+        return False
+    if match.group(2) is not None:
+        return int(match.group(2), 16) < 2 ** 32
+    value = int(match.group(3)) * (-1 if match.group(1) == b"-" else 1)
+    return -2 ** 31 <= value < 2 ** 31
+
+
+def normal_outcome(data):
+    """(status, report site or None, "output.txt") of an undisturbed run."""
+    token = token_of(data)
+    if token and not valid_number(token):
+        return 106, "read", b""
+    value = int(token.replace(b"$", b""), 16 if b"$" in token else 10) if token else 0
+    number = (value + 2 ** 15) % 2 ** 16 - 2 ** 15
+    return 0, None, str((number * number + 2 ** 15) % 2 ** 16 - 2 ** 15).encode()
+
+
+def expected(data, request, nth_on_file, error):
+    """What a run shows when `request` ((file, syscall), the nth such call on that file)
+    fails with `error`."""
+    file, syscall = request
+    normal = normal_outcome(data)
+    if error == "EINTR":
+        return normal  # retried
+    step = {("input.txt", "openat"): "open_input", ("input.txt", "read"): "read",
+            ("input.txt", "close"): "close_input", ("output.txt", "openat"): "open_output",
+            ("output.txt", "write"): "close_output",
+            ("output.txt", "close"): "close_output"}.get(request)
+    if step is None:
+        return normal  # a query whose answer is not examined
+    order = ["open_input", "open_output", "read", "close_input", "close_output"]
+    if normal[1] is not None and order.index(step) > order.index(normal[1]):
+        return normal  # made while ending, where results are not looked at
+    code = 101 if error == "short" else host_code(error, syscall)
+    if step in ("open_input", "open_output"):
+        return code, step, None
+    if step == "read":
+        # What earlier reads brought is still converted; a bad token then says 106.
+        token = token_of(data[: BUFFER * (nth_on_file - 1)])
+        return (106 if token and not valid_number(token) else code), step, b""
+    if syscall == "write":
+        return code, step, b""  # the failed write wrote nothing
+    return code, step, normal[2]
+
+
+def report(status, site):
+    return b"" if site is None else cases.report_line(status, SITES[site])
+
+
+@unittest.skipUnless(strace_available(), "needs strace")
+class FaultMatrix(unittest.TestCase):
+    def requests_of(self, data):
+        """The calls on the two files in an undisturbed run: (file, syscall, nth of that
+        syscall on that file, text of the call)."""
+        with Workdir() as d:
+            d.write("input.txt", data)
+            calls = traced_requests([SQUARE], d.path)
+        found = []
+        for name in ("input.txt", "output.txt"):
+            on_file = requests_on(calls, name)
+            self.assertEqual(on_file[-1][0], "close", f"{name} is always closed")
+            for syscall, nth, text in on_file:
+                found.append((name, syscall, nth, text))
+        return found
+
+    def check(self, data, file, syscall, nth, fault, error):
+        with Workdir() as d:
+            d.write("input.txt", data)
+            status, out = run_injected([SQUARE], d.path, file, syscall, nth, fault)
+            want_status, want_site, want_output = expected(data, (file, syscall), nth, error)
+            self.assertEqual((status, out), (want_status, report(want_status, want_site)))
+            self.assertEqual(d.read("output.txt"), want_output)
+            return "normal" if want_status == normal_outcome(data)[0] else want_site
+
+    def test_every_request_with_every_error(self):
+        tally = Counter()
+        for data in INPUTS:
+            requests = self.requests_of(data)
+            self.assertTrue(any(r[1] == "read" for r in requests))
+            for file, syscall, nth, text in requests:
+                faults = [(f"error={e}", e) for e in ERROR_CLASSES]
+                if syscall == "write":
+                    # The host takes one byte fewer than asked.
+                    asked = int(re.search(r", (\d+)\)\s+=", text).group(1))
+                    faults.append((f"retval={asked - 1}", "short"))
+                for fault, error in faults:
+                    label = f"{data[:12]!r} {file} {syscall} #{nth} {fault}"
+                    with self.subTest(label):
+                        outcome = self.check(data, file, syscall, nth, fault, error)
+                        tally[(error, outcome)] += 1
+        print("\ninjected runs by error class and outcome:")
+        for (error, outcome), count in sorted(tally.items()):
+            print(f"  {error:7} {outcome:13} {count}")
+        print(f"  total {sum(tally.values())}")
+
+    def test_several_reads_are_traced(self):
+        reads = [r for r in self.requests_of(BLANKS_THEN_12) if r[1] == "read"]
+        self.assertEqual(len(reads), 3)  # 128 bytes, 74 bytes, then the end of the file
+
+
+class LargeInput(unittest.TestCase):
+    def peak_kib(self, d):
+        proc = os.fork()
+        if proc == 0:
+            os.chdir(d.path)
+            devnull = os.open(os.devnull, os.O_RDWR)
+            os.dup2(devnull, 0)
+            os.dup2(devnull, 1)
+            os.execv(SQUARE, [SQUARE])
+        _, status, usage = os.wait4(proc, 0)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+        return usage.ru_maxrss
+
+    def test_sparse_256_mib_of_nul_then_12_in_bounded_memory(self):
+        with Workdir() as small, Workdir() as large:
+            small.write("input.txt", b"12")
+            with open(large.file("input.txt"), "wb") as f:
+                f.truncate(256 * 1024 * 1024)
+                f.seek(0, os.SEEK_END)
+                f.write(b"12")
+            small_peak = self.peak_kib(small)
+            large_peak = self.peak_kib(large)
+            self.assertEqual(large.read("output.txt"), b"144")
+            self.assertLess(large_peak, small_peak + 1024, "peak resident memory in KiB")
+
+
+if __name__ == "__main__":
+    unittest.main()
