@@ -1,6 +1,5 @@
-// The process entry on hosted builds. The command line is ignored.
+// The process entry. The command line is ignored. Declared with C linkage since the entry
+// that calls it may be the program's own, in a build where main is not special.
 #include "app/square_program.h"
 
-int main() {
-    app::square_program();
-}
+extern "C" int main() { app::square_program(); }

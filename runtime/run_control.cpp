@@ -19,26 +19,18 @@ void on_keyboard_break() {
     if (!terminating()) halt(255);
 }
 
-void zero(text::TextChannel& channel) {
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(&channel);
-    for (unsigned i = 0; i < sizeof channel; ++i)
-        bytes[i] = 0;
-}
-
 } // namespace
 
 void start_up() {
     io_status = 0;
     exit_code = 0;
     error_location = {0, 0};
-    zero(standard_input);
-    zero(standard_output);
     reset_termination();
 
     os::install_hooks(on_keyboard_break);
 
-    // The results of these opens are not looked at: a missing standard handle only shows
-    // when it is used.
+    // Binding sets every field of a channel afresh. The results of these opens are not looked
+    // at: a missing standard handle only shows when it is used.
     text::bind(standard_input, "");
     text::open_for_reading(standard_input);
     text::bind(standard_output, "");

@@ -15,12 +15,13 @@ void bind(TextChannel& channel, const char* name) {
     channel.flush_op = nullptr;
     channel.close_op = nullptr;
 
-    uint16_t length = 0;
-    while (length < MAX_NAME && name[length] != '\0') {
-        channel.name[length] = name[length];
-        ++length;
+    char* out = channel.name;
+    char* const last = channel.name + MAX_NAME;
+    while (out != last && (*out = *name) != '\0') {
+        ++out;
+        ++name;
     }
-    channel.name[length] = '\0';
+    *out = '\0';
 }
 
 } // namespace text

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Measures square against the floor: a static C program that makes the same requests and
+nothing else (floor.c), and, for large inputs, a plain loop of 128-byte reads (read_loop.c).
+Every figure is a ratio against its baseline measured in the same run, interleaved with it.
+
+    python3 bench/bench.py [--runs N]
+
+It builds what it needs (the release preset, and the two C programs with gcc -O2 -static)
+and prints a table. Needs valgrind for the instruction counts."""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+GOALS = {"instructions": 1.05, "wall": 1.05, "scaling": 1.10, "memory": 1.10}
+
+
+def sh(*argv, **kwargs):
+    return subprocess.run(argv, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          **kwargs)
+
+
+def build(work):
+    sh("cmake", "--preset", "default", cwd=ROOT)
+    sh("cmake", "--build", "--preset", "default", "--target", "square", cwd=ROOT)
+    programs = {"square": os.path.join(ROOT, "build", "square")}
+    for name, static in (("floor", True), ("read_loop", True), ("runner", False)):
+        out = os.path.join(work, name)
+        sh("gcc", "-O2", *(["-static"] if static else []), "-o", out,
+           os.path.join(ROOT, "bench", name + ".c"))
+        programs[name] = out
+    return programs
+
+
+def instructions(program, directory):
+    """User-space instructions of one whole run, start-up included."""
+    done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                           program], cwd=directory, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True, env={"PATH": "/usr/bin:/bin"})
+    return int(re.search(r"Collected : (\d+)", done.stderr).group(1))
+
+
+def interleaved(runner, runs, directory, a, b):
+    """For a and b: median wall time (us), peak resident memory (KiB), median processor
+    time (us)."""
+    out = sh(runner, str(runs), directory, a, b, env={"PATH": "/usr/bin:/bin"}).stdout.split()
+    return ((float(out[0]), int(out[1]), float(out[2])),
+            (float(out[3]), int(out[4]), float(out[5])))
+
+
+def row(label, ours, base, unit, goal):
+    ratio = ours / base
+    verdict = "met" if ratio <= goal else "NOT met"
+    print(f"| {label} | {ours:,.1f} {unit} | {base:,.1f} {unit} | {ratio:.3f} | "
+          f"<= {goal:.2f}: {verdict} |")
+    return ratio
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--runs", type=int, default=3000, help="runs of each for wall time")
+    parser.add_argument("--scaling-runs", type=int, default=31)
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory(prefix="square-bench-") as work:
+        p = build(work)
+        small = os.path.join(work, "small")
+        os.mkdir(small)
+        with open(os.path.join(small, "input.txt"), "wb") as f:
+            f.write(b"12\r\n")
+
+        print("| measure | square | baseline | ratio | goal |")
+        print("|---|---|---|---|---|")
+        row("instructions, one run on \"12\" (vs floor)", instructions(p["square"], small),
+            instructions(p["floor"], small), "Ir", GOALS["instructions"])
+        (sq_time, sq_peak, _), (fl_time, fl_peak, _) = interleaved(p["runner"], args.runs, small,
+                                                             p["square"], p["floor"])
+        row(f"wall time, median of {args.runs} runs (vs floor)", sq_time, fl_time, "us",
+            GOALS["wall"])
+        row("peak resident memory (vs floor)", sq_peak, fl_peak, "KiB", GOALS["memory"])
+
+        per_mib = []
+        for mib in (1, 16, 64):
+            big = os.path.join(work, f"blanks{mib}")
+            os.mkdir(big)
+            with open(os.path.join(big, "input.txt"), "wb") as f:
+                f.write(b" " * (mib << 20) + b"12")
+            (_, _, ours), (_, _, base) = interleaved(p["runner"], args.scaling_runs, big,
+                                                     p["square"], p["read_loop"])
+            row(f"{mib} MiB of blanks before the token, processor time (vs 128-byte read loop)",
+                ours / 1000, base / 1000, "ms", GOALS["scaling"])
+            per_mib.append((ours / mib, base / mib))
+        print("\nprocessor time per MiB at 1, 16, 64 MiB, square / read loop: " + ", ".join(
+            f"{o / 1000:.2f} / {b / 1000:.2f} ms" for o, b in per_mib))
+        print("square grows as the read loop does when the ratios above stay level.")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
