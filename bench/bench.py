@@ -28,7 +28,8 @@ def build(work):
     sh("cmake", "--preset", "default", cwd=ROOT)
     sh("cmake", "--build", "--preset", "default", "--target", "square", cwd=ROOT)
     programs = {"square": os.path.join(ROOT, "build", "square")}
-    for name, static in (("floor", True), ("read_loop", True), ("runner", False)):
+    for name, static in (("floor", True), ("read_loop", True), ("runner", False),
+                         ("peak", False)):
         out = os.path.join(work, name)
         sh("gcc", "-O2", *(["-static"] if static else []), "-o", out,
            os.path.join(ROOT, "bench", name + ".c"))
@@ -77,11 +78,14 @@ def main():
         print("|---|---|---|---|---|")
         row("instructions, one run on \"12\" (vs floor)", instructions(p["square"], small),
             instructions(p["floor"], small), "Ir", GOALS["instructions"])
-        (sq_time, sq_peak, _), (fl_time, fl_peak, _) = interleaved(p["runner"], args.runs, small,
+        (sq_time, _, _), (fl_time, _, _) = interleaved(p["runner"], args.runs, small,
                                                              p["square"], p["floor"])
         row(f"wall time, median of {args.runs} runs (vs floor)", sq_time, fl_time, "us",
             GOALS["wall"])
-        row("peak resident memory (vs floor)", sq_peak, fl_peak, "KiB", GOALS["memory"])
+        peaks = [[int(sh(p["peak"], small, p[name]).stdout) for _ in range(5)]
+                 for name in ("square", "floor")]
+        row("peak resident memory, VmHWM (vs floor)", max(peaks[0]), max(peaks[1]), "KiB",
+            GOALS["memory"])
 
         per_mib = []
         for mib in (1, 16, 64):

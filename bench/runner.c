@@ -1,6 +1,7 @@
 /* Runs two programs alternately in a directory, RUNS times each, and prints for each the
- * median wall time of one run in microseconds, its peak resident memory in KiB, and the
- * median processor time (user and system) of one run in microseconds:
+ * median wall time of one run in microseconds, its ru_maxrss in KiB (which also counts this
+ * process, the one it was spawned from: see peak.c), and the median processor time (user
+ * and system) of one run in microseconds:
  *     runner RUNS DIR PROGRAM_A PROGRAM_B
  * Alternating keeps both equally exposed to whatever else the machine is doing. */
 #define _GNU_SOURCE
