@@ -124,8 +124,8 @@ void take_break() {
 long request(bool can_wait, long number, long a, long b, long c, long d = 0) {
     long result;
     for (;;) {
-        result = can_wait ? square_waitable_syscall(number, a, b, c, d)
-                          : syscall4(number, a, b, c, d);
+        result =
+            can_wait ? square_waitable_syscall(number, a, b, c, d) : syscall4(number, a, b, c, d);
         if (result != -EINTR) break;
         if (square_break_pending != 0) {
             // Given up for the break: whatever the request was doing is lost.
@@ -142,9 +142,13 @@ long request(bool can_wait, long number, long a, long b, long c, long d = 0) {
     return result;
 }
 
-uint16_t failure(Request kind) { return code_from_errno(last_error, kind, device_hook_installed); }
+uint16_t failure(Request kind) {
+    return code_from_errno(last_error, kind, device_hook_installed);
+}
 
-bool may_wait(Handle handle) { return handle >= 64 || (regular_files >> handle & 1) == 0; }
+bool may_wait(Handle handle) {
+    return handle >= 64 || (regular_files >> handle & 1) == 0;
+}
 
 void note_file_kind(long fd, const struct stat& info) {
     if (fd >= 64) return;
@@ -200,16 +204,16 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
 }
 
 uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
-    const long n = request(may_wait(handle), SYS_read, handle, reinterpret_cast<long>(buffer),
-                           count);
+    const long n =
+        request(may_wait(handle), SYS_read, handle, reinterpret_cast<long>(buffer), count);
     if (n < 0) return failure(Request::read);
     got = static_cast<uint16_t>(n);
     return 0;
 }
 
 uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
-    const long n = request(may_wait(handle), SYS_write, handle, reinterpret_cast<long>(bytes),
-                           count);
+    const long n =
+        request(may_wait(handle), SYS_write, handle, reinterpret_cast<long>(bytes), count);
     if (n < 0) return failure(Request::write);
     written = static_cast<uint16_t>(n);
     return 0;
@@ -232,7 +236,9 @@ bool is_character_device(Handle handle) {
     return query(handle, info) && S_ISCHR(info.st_mode);
 }
 
-bool is_process_handle(Handle handle) { return handle <= 2; }
+bool is_process_handle(Handle handle) {
+    return handle <= 2;
+}
 
 void put_console_char(char c) {
     while (syscall3(SYS_write, 1, reinterpret_cast<long>(&c), 1) == -EINTR) {

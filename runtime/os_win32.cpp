@@ -1,0 +1,183 @@
+// The host services on Windows (Win32).
+//
+// The program's handles are small numbers: 0, 1 and 2 stand for the process's standard
+// handles, and the files it opens take slots of a small table from 3 on.
+//
+// Keyboard break is Ctrl-C or Ctrl-Break. The console runs the break handler on a thread of
+// its own; the handler only records the break, and while the program's flow waits in a
+// request on a pipe or a character device, cancels that request, until the flow has taken
+// the break. The flow takes it, where calling the termination sequence is safe, at the end of
+// the request under way, or in place of a request that was cancelled or not yet started.
+#include "runtime/os_services.h"
+#include "runtime/win32_errors.h"
+
+#include <windows.h>
+
+namespace os {
+namespace {
+
+constexpr Handle FIRST_FILE = 3;
+constexpr Handle TABLE_SIZE = 20;
+
+HANDLE handles[TABLE_SIZE]; // files the program opened; null for a free slot
+
+BreakHook break_hook; // set while the hooks are installed
+bool device_hook_installed;
+HANDLE main_thread;
+CRITICAL_SECTION cancel_lock;  // the flow leaves a waiting request only under this lock
+volatile LONG break_pending;   // a break arrived and has not been taken yet
+volatile LONG waiting_request; // the flow is in a request that may wait without end
+
+HANDLE host_handle(Handle handle) {
+    switch (handle) {
+    case 0:
+        return GetStdHandle(STD_INPUT_HANDLE);
+    case 1:
+        return GetStdHandle(STD_OUTPUT_HANDLE);
+    case 2:
+        return GetStdHandle(STD_ERROR_HANDLE);
+    default:
+        return handle < TABLE_SIZE && handles[handle] != nullptr ? handles[handle]
+                                                                 : INVALID_HANDLE_VALUE;
+    }
+}
+
+BOOL WINAPI on_console_break(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    InterlockedExchange(&break_pending, 1);
+    // A request that waits for a pipe or a terminal would keep the flow from taking the
+    // break: cancel it, again until the flow has seen the break.
+    for (int tries = 0; tries < 1000 && break_pending != 0; ++tries) {
+        EnterCriticalSection(&cancel_lock);
+        if (waiting_request != 0) CancelSynchronousIo(main_thread);
+        LeaveCriticalSection(&cancel_lock);
+        Sleep(10);
+    }
+    return TRUE;
+}
+
+void take_break() {
+    if (break_pending == 0 || break_hook == nullptr) return;
+    InterlockedExchange(&break_pending, 0);
+    break_hook(); // returns only once the run is already ending
+}
+
+bool may_wait(HANDLE handle) {
+    return GetFileType(handle) != FILE_TYPE_DISK;
+}
+
+// Runs one transfer; answers 0 or the error number. A transfer that may wait is given up,
+// with nothing transferred, when a break arrives before it or while it waits.
+template <class Transfer>
+DWORD request(HANDLE handle, Transfer transfer) {
+    DWORD error = 0;
+    if (!may_wait(handle)) {
+        if (!transfer()) error = GetLastError();
+    } else {
+        InterlockedExchange(&waiting_request, 1);
+        if (break_pending != 0)
+            error = ERROR_OPERATION_ABORTED;
+        else if (!transfer())
+            error = GetLastError();
+        EnterCriticalSection(&cancel_lock);
+        InterlockedExchange(&waiting_request, 0);
+        LeaveCriticalSection(&cancel_lock);
+    }
+    if (error == ERROR_OPERATION_ABORTED && break_pending != 0) {
+        take_break();
+        return ERROR_OPERATION_ABORTED;
+    }
+    take_break();
+    return error;
+}
+
+uint16_t failure(DWORD error) {
+    return code_from_win32(error, device_hook_installed);
+}
+
+} // namespace
+
+uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
+    Handle slot = FIRST_FILE;
+    while (slot < TABLE_SIZE && handles[slot] != nullptr)
+        ++slot;
+    if (slot == TABLE_SIZE) return failure(ERROR_TOO_MANY_OPEN_FILES);
+
+    const bool reading = mode == OpenMode::read_existing;
+    const HANDLE opened =
+        CreateFileA(name, reading ? GENERIC_READ : GENERIC_WRITE,
+                    FILE_SHARE_READ | (reading ? FILE_SHARE_WRITE : 0), nullptr,
+                    reading ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = opened == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    take_break();
+    if (opened == INVALID_HANDLE_VALUE) return failure(error);
+    handles[slot] = opened;
+    handle = slot;
+    return 0;
+}
+
+uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
+    const HANDLE host = host_handle(handle);
+    DWORD n = 0;
+    const DWORD error = request(host, [&] { return ReadFile(host, buffer, count, &n, nullptr); });
+    // The writer of a pipe going away is the end of the data.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+        n = 0;
+    else if (error != 0)
+        return failure(error);
+    got = static_cast<uint16_t>(n);
+    return 0;
+}
+
+uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
+    const HANDLE host = host_handle(handle);
+    DWORD n = 0;
+    const DWORD error = request(host, [&] { return WriteFile(host, bytes, count, &n, nullptr); });
+    if (error != 0) return failure(error);
+    written = static_cast<uint16_t>(n);
+    return 0;
+}
+
+uint16_t close_file(Handle handle) {
+    const HANDLE host = host_handle(handle);
+    if (handle >= FIRST_FILE && handle < TABLE_SIZE) handles[handle] = nullptr;
+    const DWORD error = CloseHandle(host) ? 0 : GetLastError();
+    take_break();
+    return error == 0 ? 0 : failure(error);
+}
+
+bool is_character_device(Handle handle) {
+    return GetFileType(host_handle(handle)) == FILE_TYPE_CHAR;
+}
+
+bool is_process_handle(Handle handle) {
+    return handle < FIRST_FILE;
+}
+
+void put_console_char(char c) {
+    DWORD written;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), &c, 1, &written, nullptr);
+}
+
+void install_hooks(BreakHook on_break) {
+    break_pending = 0;
+    break_hook = on_break;
+    device_hook_installed = true;
+    // Failures and a missing console only mean that no break can arrive.
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
+    InitializeCriticalSection(&cancel_lock);
+    SetConsoleCtrlHandler(on_console_break, TRUE);
+}
+
+void restore_hooks() {
+    SetConsoleCtrlHandler(on_console_break, FALSE);
+    break_hook = nullptr;
+    device_hook_installed = false;
+}
+
+void exit_process(uint8_t status) {
+    ExitProcess(status);
+}
+
+} // namespace os
