@@ -1,0 +1,223 @@
+// The host services on MS-DOS, through interrupt 21h. The program is a .COM file: code, data
+// and stack share one 64 KiB segment, so a near pointer is an offset in DS.
+//
+// DOS error numbers are already the program's codes. The device-error hook (interrupt 24h)
+// fails the request that met the failure, without asking the user, and records the device
+// error number; the request then reports 150 plus that number. The keyboard-break hook
+// (interrupt 23h) runs the break hook on a stack of its own.
+#include "runtime/os_services.h"
+
+#include <stdint.h>
+
+extern "C" {
+uint8_t square_device_error;      // set by the interrupt 24h handler: low 5 bits of DI
+uint8_t square_device_error_seen; // ... and that it ran
+void square_on_critical_error();  // interrupt 24h handler
+void square_on_keyboard_break();  // interrupt 23h handler
+void square_keyboard_break();     // what the interrupt 23h handler calls
+}
+
+asm(R"(
+    .code16
+    .text
+
+# Interrupt 24h: DOS meets a device failure. Fail the request (AL = 3) and note why.
+    .globl square_on_critical_error
+square_on_critical_error:
+    push %ds
+    push %ax
+    mov %cs, %ax
+    mov %ax, %ds
+    mov %di, %ax
+    and $0x1F, %al
+    mov %al, square_device_error
+    movb $1, square_device_error_seen
+    pop %ax
+    pop %ds
+    mov $3, %al
+    iret
+
+# Interrupt 23h: Ctrl-C or Ctrl-Break. Run the program's break hook on the program's own
+# stack; it returns only when the run is already ending, and DOS then goes on.
+    .globl square_on_keyboard_break
+square_on_keyboard_break:
+    cli
+    mov %ss, %cs:square_break_saved_ss
+    mov %sp, %cs:square_break_saved_sp
+    push %ax
+    mov %cs, %ax
+    mov %ax, %ss
+    pop %ax
+    mov $square_break_stack_top, %sp
+    sti
+    pushal
+    push %ds
+    push %es
+    mov %cs, %ax
+    mov %ax, %ds
+    mov %ax, %es
+    movzwl %sp, %esp
+    calll square_keyboard_break
+    pop %es
+    pop %ds
+    popal
+    cli
+    mov %cs:square_break_saved_ss, %ss
+    mov %cs:square_break_saved_sp, %sp
+    sti
+    iret
+
+    .bss
+square_break_saved_ss: .skip 2
+square_break_saved_sp: .skip 2
+    .balign 4
+square_break_stack: .skip 1024
+square_break_stack_top:
+    .text
+    .code16gcc
+)");
+
+namespace os {
+namespace {
+
+struct DosAnswer {
+    bool failed; // carry flag
+    uint16_t ax;
+    uint16_t dx;
+};
+
+DosAnswer dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+    DosAnswer answer;
+    asm volatile("int $0x21"
+                 : "=@ccc"(answer.failed), "=a"(answer.ax), "=d"(answer.dx)
+                 : "a"(ax), "b"(bx), "c"(cx), "d"(dx)
+                 : "memory");
+    return answer;
+}
+
+uint16_t near(const void* pointer) {
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
+uint16_t near_code(void (*function)()) {
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(function));
+}
+
+struct FarPointer {
+    uint16_t offset;
+    uint16_t segment;
+};
+
+FarPointer get_vector(uint8_t number) {
+    FarPointer vector;
+    asm volatile("push %%es\n\t"
+                 "int $0x21\n\t"
+                 "mov %%es, %1\n\t"
+                 "pop %%es"
+                 : "=b"(vector.offset), "=r"(vector.segment)
+                 : "a"(static_cast<uint16_t>(0x3500 | number))
+                 : "memory");
+    return vector;
+}
+
+void set_vector(uint8_t number, FarPointer vector) {
+    asm volatile("push %%ds\n\t"
+                 "mov %1, %%ds\n\t"
+                 "int $0x21\n\t"
+                 "pop %%ds"
+                 :
+                 : "a"(static_cast<uint16_t>(0x2500 | number)), "r"(vector.segment),
+                   "d"(vector.offset)
+                 : "memory");
+}
+
+uint16_t code_segment() {
+    uint16_t segment;
+    asm("mov %%cs, %0" : "=r"(segment));
+    return segment;
+}
+
+BreakHook break_hook;
+bool hooks_installed;
+FarPointer saved_break_vector;
+FarPointer saved_critical_vector;
+
+// The answer of a request: a device failure noted by the interrupt 24h handler while the
+// hook is installed wins over the error DOS gives for the failed request.
+uint16_t outcome(const DosAnswer& answer) {
+    const bool device_failure = square_device_error_seen != 0;
+    square_device_error_seen = 0;
+    if (!answer.failed) return 0;
+    if (device_failure && hooks_installed) return static_cast<uint16_t>(150 + square_device_error);
+    return answer.ax;
+}
+
+} // namespace
+
+uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
+    const DosAnswer answer = mode == OpenMode::read_existing
+                                 ? dos(0x3D00, 0, 0, near(name))  // open, read access
+                                 : dos(0x3C00, 0, 0, near(name)); // create, normal attributes
+    if (const uint16_t code = outcome(answer)) return code;
+    handle = answer.ax;
+    return 0;
+}
+
+uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
+    const DosAnswer answer = dos(0x3F00, handle, count, near(buffer));
+    if (const uint16_t code = outcome(answer)) return code;
+    got = answer.ax;
+    return 0;
+}
+
+uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
+    const DosAnswer answer = dos(0x4000, handle, count, near(bytes));
+    if (const uint16_t code = outcome(answer)) return code;
+    written = answer.ax;
+    return 0;
+}
+
+uint16_t close_file(Handle handle) {
+    return outcome(dos(0x3E00, handle));
+}
+
+bool is_character_device(Handle handle) {
+    const DosAnswer answer = dos(0x4400, handle); // device information
+    outcome(answer);
+    return !answer.failed && (answer.dx & 0x80) != 0;
+}
+
+bool is_process_handle(Handle handle) {
+    return handle <= 4;
+}
+
+void put_console_char(char c) {
+    dos(0x0600, 0, 0, static_cast<uint8_t>(c));
+}
+
+void install_hooks(BreakHook on_break) {
+    break_hook = on_break;
+    saved_break_vector = get_vector(0x23);
+    saved_critical_vector = get_vector(0x24);
+    set_vector(0x23, {near_code(square_on_keyboard_break), code_segment()});
+    set_vector(0x24, {near_code(square_on_critical_error), code_segment()});
+    hooks_installed = true;
+}
+
+void restore_hooks() {
+    set_vector(0x23, saved_break_vector);
+    set_vector(0x24, saved_critical_vector);
+    hooks_installed = false;
+    break_hook = nullptr;
+}
+
+void exit_process(uint8_t status) {
+    for (;;)
+        dos(static_cast<uint16_t>(0x4C00 | status));
+}
+
+} // namespace os
+
+extern "C" void square_keyboard_break() {
+    if (os::break_hook != nullptr) os::break_hook();
+}
