@@ -1,5 +1,6 @@
 // Reading and writing integers: the conversions by table, and reading through a channel fed
 // in every chunk size so that buffer edges fall everywhere in a token.
+#include "channel_reader.h"
 #include "fake_os.h"
 #include "runtime/io_status.h"
 #include "text/integer_text.h"
@@ -114,15 +115,7 @@ class ChannelIntegers : public ::testing::Test {
     std::string unread() {
         const uint16_t saved = rt::io_status;
         rt::io_status = 0;
-        std::string rest;
-        text::scan_input(
-            channel,
-            [](void* state, const uint8_t* bytes, uint16_t count) {
-                static_cast<std::string*>(state)->append(reinterpret_cast<const char*>(bytes),
-                                                         count);
-                return text::ScanAnswer{count, false};
-            },
-            &rest);
+        const std::string rest = drain(channel);
         rt::io_status = saved;
         return rest;
     }

@@ -1,4 +1,5 @@
 // Channel rules, observed through the requests they make of a fake host.
+#include "channel_reader.h"
 #include "fake_os.h"
 #include "runtime/io_status.h"
 #include "text/text_channel.h"
@@ -27,18 +28,7 @@ class ChannelTest : public ::testing::Test {
     }
 
     // Reads everything the channel offers, in the hand-overs scan_input makes.
-    std::string drain() {
-        std::string all;
-        text::scan_input(
-            channel,
-            [](void* state, const uint8_t* bytes, uint16_t count) {
-                static_cast<std::string*>(state)->append(reinterpret_cast<const char*>(bytes),
-                                                         count);
-                return text::ScanAnswer{count, false};
-            },
-            &all);
-        return all;
-    }
+    std::string drain() { return ::drain(channel); }
 
     std::vector<std::string> requests_of(const std::string& kind) {
         std::vector<std::string> lines;

@@ -74,6 +74,21 @@ def interrupt(proc):
     proc.send_signal(signal.SIGINT)
 
 
+def break_while_waiting(argv, cwd, fifo, sent):
+    """Starts the program with `fifo` (a FIFO in cwd) as its input, sends `sent`, and
+    interrupts it once it waits for more. Answers (exit status, stdout bytes)."""
+    proc = start(argv, cwd)
+    writer = os.open(os.path.join(cwd, fifo), os.O_WRONLY)
+    try:
+        os.write(writer, sent)
+        wait_until_blocked(proc)
+        interrupt(proc)
+        out, _ = proc.communicate(timeout=20)
+    finally:
+        os.close(writer)
+    return proc.returncode, out
+
+
 def strace_available():
     import shutil
     return shutil.which("strace") is not None

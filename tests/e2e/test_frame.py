@@ -8,7 +8,7 @@ import stat
 import time
 import unittest
 
-from harness import Workdir, interrupt, run, start, wait_until_blocked
+from harness import Workdir, break_while_waiting, interrupt, run, start, wait_until_blocked
 
 PROBE = os.environ.get("FRAME_PROBE", "frame_probe")
 
@@ -98,14 +98,8 @@ class KeyboardBreak(unittest.TestCase):
     def test_break_while_blocked_on_a_fifo_writes_pending_output(self):
         with Workdir() as d:
             os.mkfifo(d.file("in.txt"))
-            proc = start([PROBE, "copy"], d.path)
-            writer = os.open(d.file("in.txt"), os.O_WRONLY)
-            os.write(writer, b"so far")
-            wait_until_blocked(proc)
-            interrupt(proc)
-            out, _ = proc.communicate(timeout=20)
-            os.close(writer)
-            self.assertEqual((proc.returncode, out), (255, b""))
+            self.assertEqual(break_while_waiting([PROBE, "copy"], d.path, "in.txt", b"so far"),
+                             (255, b""))
             self.assertEqual(d.read("out.txt"), b"so far")
 
     def test_break_while_blocked_opening_a_fifo(self):

@@ -8,8 +8,8 @@ import subprocess
 import unittest
 
 import cases
-from harness import (Workdir, interrupt, requests_on, run, run_injected, start,
-                     strace_available, traced_requests, wait_until_blocked)
+from harness import (Workdir, break_while_waiting, requests_on, run, run_injected,
+                     strace_available, traced_requests)
 
 SQUARE = os.environ.get("SQUARE", "square")
 SITES, CASES = cases.load()
@@ -61,14 +61,8 @@ class HostFailures(unittest.TestCase):
     def test_keyboard_break_while_waiting_for_input(self):
         with Workdir() as d:
             os.mkfifo(d.file("input.txt"))
-            proc = start([SQUARE], d.path)
-            writer = os.open(d.file("input.txt"), os.O_WRONLY)
-            os.write(writer, b"  ")
-            wait_until_blocked(proc)
-            interrupt(proc)
-            out, _ = proc.communicate(timeout=20)
-            os.close(writer)
-            self.assertEqual((proc.returncode, out), (255, b""))
+            self.assertEqual(break_while_waiting([SQUARE], d.path, "input.txt", b"  "),
+                             (255, b""))
             self.assertEqual(d.read("output.txt"), b"")
 
     @unittest.skipUnless(strace_available(), "needs strace")

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes, in arbitrary read sizes, to read_integer and compares the value, the
 // status and the bytes left unread with a slow model of the token rules written here from
 // scratch. The first input byte picks the read size (1..128); the rest is the file.
+#include "channel_reader.h"
 #include "fake_os.h"
 #include "runtime/io_status.h"
 #include "text/integer_text.h"
@@ -83,15 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     const int32_t value = text::read_integer(channel);
     const uint16_t status = rt::io_status;
 
-    std::string rest;
     rt::io_status = 0;
-    text::scan_input(
-        channel,
-        [](void* state, const uint8_t* bytes, uint16_t count) {
-            static_cast<std::string*>(state)->append(reinterpret_cast<const char*>(bytes), count);
-            return text::ScanAnswer{count, false};
-        },
-        &rest);
+    const std::string rest = drain(channel);
 
     const Outcome expected = model(data);
     if (value != expected.value || status != expected.status ||
