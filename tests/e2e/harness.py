@@ -48,7 +48,7 @@ def run(argv, cwd, timeout=60, **kwargs):
 
 
 def start(argv, cwd, **kwargs):
-    return subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+    return subprocess.Popen(WRAPPER + list(argv), cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, **kwargs)
 
 

@@ -8,8 +8,11 @@ import subprocess
 import unittest
 
 import cases
-from harness import (Workdir, break_while_waiting, requests_on, run, run_injected,
+from harness import (WRAPPER, Workdir, break_while_waiting, requests_on, run, run_injected,
                      strace_available, traced_requests)
+
+# A file-size limit would also stop a tool that runs the program, such as valgrind.
+LIMITS_APPLY = not WRAPPER
 
 SQUARE = os.environ.get("SQUARE", "square")
 SITES, CASES = cases.load()
@@ -42,6 +45,7 @@ class HostFailures(unittest.TestCase):
             os.symlink("/dev/full", d.file("output.txt"))
             self.assertEqual(run([SQUARE], d.path), (101, report(101, "write")))
 
+    @unittest.skipUnless(LIMITS_APPLY, "the program runs under a tool")
     def test_file_size_limit_fails_at_the_close(self):
         def no_file_growth():
             resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
@@ -65,7 +69,7 @@ class HostFailures(unittest.TestCase):
                              (255, b""))
             self.assertEqual(d.read("output.txt"), b"")
 
-    @unittest.skipUnless(strace_available(), "needs strace")
+    @unittest.skipUnless(strace_available() and LIMITS_APPLY, "needs strace, and no tool")
     def test_every_site_reports_its_own_location(self):
         seen = {}
         with Workdir() as d:
