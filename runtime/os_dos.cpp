@@ -5,6 +5,7 @@
 // fails the request that met the failure, without asking the user, and records the device
 // error number; the request then reports 150 plus that number. The keyboard-break hook
 // (interrupt 23h) runs the break hook on a stack of its own.
+#include "runtime/io_status.h"
 #include "runtime/os_services.h"
 
 #include <stdint.h>
@@ -148,7 +149,8 @@ uint16_t outcome(const DosAnswer& answer) {
     const bool device_failure = square_device_error_seen != 0;
     square_device_error_seen = 0;
     if (!answer.failed) return 0;
-    if (device_failure && hooks_installed) return static_cast<uint16_t>(150 + square_device_error);
+    if (device_failure && hooks_installed)
+        return static_cast<uint16_t>(rt::IO_DEVICE_ERROR_BASE + square_device_error);
     return answer.ax;
 }
 

@@ -62,16 +62,7 @@ square_restore_signal_frame:
 namespace os {
 namespace {
 
-long syscall3(long number, long a, long b, long c) {
-    long result;
-    asm volatile("syscall"
-                 : "=a"(result)
-                 : "a"(number), "D"(a), "S"(b), "d"(c)
-                 : "rcx", "r11", "memory");
-    return result;
-}
-
-long syscall4(long number, long a, long b, long c, long d) {
+long system_call(long number, long a, long b = 0, long c = 0, long d = 0) {
     long result;
     register long r10 asm("r10") = d;
     asm volatile("syscall"
@@ -105,8 +96,8 @@ extern "C" void on_sigint(int, siginfo_t*, void* context) {
 }
 
 void set_signal(int signal, const KernelSigaction* action, KernelSigaction* saved) {
-    syscall4(SYS_rt_sigaction, signal, reinterpret_cast<long>(action),
-             reinterpret_cast<long>(saved), sizeof(unsigned long));
+    system_call(SYS_rt_sigaction, signal, reinterpret_cast<long>(action),
+                reinterpret_cast<long>(saved), sizeof(unsigned long));
 }
 
 int last_error; // errno of the last failed request
@@ -124,8 +115,8 @@ void take_break() {
 long request(bool can_wait, long number, long a, long b, long c, long d = 0) {
     long result;
     for (;;) {
-        result =
-            can_wait ? square_waitable_syscall(number, a, b, c, d) : syscall4(number, a, b, c, d);
+        result = can_wait ? square_waitable_syscall(number, a, b, c, d)
+                          : system_call(number, a, b, c, d);
         if (result != -EINTR) break;
         if (square_break_pending != 0) {
             // Given up for the break: whatever the request was doing is lost.
@@ -150,20 +141,21 @@ bool may_wait(Handle handle) {
     return handle >= 64 || (regular_files >> handle & 1) == 0;
 }
 
-void note_file_kind(long fd, const struct stat& info) {
+// Handles from 64 on are not tracked, and so always count as ones that may wait.
+void note_regular_file(long fd, bool regular) {
     if (fd >= 64) return;
     const uint64_t bit = uint64_t{1} << fd;
-    regular_files = S_ISREG(info.st_mode) ? regular_files | bit : regular_files & ~bit;
+    regular_files = regular ? regular_files | bit : regular_files & ~bit;
 }
 
 void forget(long fd) {
-    if (fd < 64) regular_files &= ~(uint64_t{1} << fd);
-    syscall3(SYS_close, fd, 0, 0);
+    note_regular_file(fd, false);
+    system_call(SYS_close, fd);
 }
 
 bool query(long fd, struct stat& info) {
     if (request(false, SYS_fstat, fd, reinterpret_cast<long>(&info), 0) != 0) return false;
-    note_file_kind(fd, info);
+    note_regular_file(fd, S_ISREG(info.st_mode));
     return true;
 }
 
@@ -186,7 +178,7 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     if (fd >= 0) fd = move_above_process_handles(fd);
     if (fd < 0) return failure(Request::open);
 
-    if (fd < 64) regular_files &= ~(uint64_t{1} << fd);
+    note_regular_file(fd, false); // until a query says otherwise
     struct stat info;
     // A directory opens for reading here, but is no file to read from.
     if (reading && query(fd, info) && S_ISDIR(info.st_mode)) {
@@ -220,9 +212,9 @@ uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_
 }
 
 uint16_t close_file(Handle handle) {
-    if (handle < 64) regular_files &= ~(uint64_t{1} << handle);
+    note_regular_file(handle, false);
     // Not retried on EINTR: the descriptor is gone whatever close answered.
-    const long result = syscall3(SYS_close, handle, 0, 0);
+    const long result = system_call(SYS_close, handle);
     take_break();
     if (result < 0 && result != -EINTR) {
         last_error = static_cast<int>(-result);
@@ -241,7 +233,7 @@ bool is_process_handle(Handle handle) {
 }
 
 void put_console_char(char c) {
-    while (syscall3(SYS_write, 1, reinterpret_cast<long>(&c), 1) == -EINTR) {
+    while (system_call(SYS_write, 1, reinterpret_cast<long>(&c), 1) == -EINTR) {
     }
 }
 
@@ -272,7 +264,7 @@ void restore_hooks() {
 
 void exit_process(uint8_t status) {
     for (;;)
-        syscall3(SYS_exit_group, status, 0, 0);
+        system_call(SYS_exit_group, status);
 }
 
 } // namespace os

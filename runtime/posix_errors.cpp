@@ -1,5 +1,7 @@
 #include "runtime/posix_errors.h"
 
+#include "runtime/io_status.h"
+
 #include <errno.h>
 
 namespace os {
@@ -13,7 +15,8 @@ constexpr uint16_t READ_FAULT = 11;
 constexpr uint16_t GENERAL_FAILURE = 12;
 
 uint16_t device_failure(uint16_t device_error, bool device_hook_installed) {
-    return static_cast<uint16_t>((device_hook_installed ? 150 : 19) + device_error);
+    return static_cast<uint16_t>((device_hook_installed ? rt::IO_DEVICE_ERROR_BASE : 19) +
+                                 device_error);
 }
 
 } // namespace
@@ -39,7 +42,7 @@ uint16_t code_from_errno(int error, Request request, bool device_hook_installed)
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        return 101; // disk full
+        return rt::IO_DISK_FULL;
     case EROFS:
         return device_failure(WRITE_PROTECTED, device_hook_installed);
     case ENXIO:

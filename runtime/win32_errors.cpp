@@ -1,5 +1,7 @@
 #include "runtime/win32_errors.h"
 
+#include "runtime/io_status.h"
+
 namespace os {
 namespace {
 
@@ -36,9 +38,9 @@ bool is_program_code(uint32_t code) {
 } // namespace
 
 uint16_t code_from_win32(uint32_t error, bool device_hook_installed) {
-    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return 101;
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return rt::IO_DISK_FULL;
     if (const int device = device_error(error); device >= 0) {
-        if (device_hook_installed) return static_cast<uint16_t>(150 + device);
+        if (device_hook_installed) return static_cast<uint16_t>(rt::IO_DEVICE_ERROR_BASE + device);
         if (error > 255) return static_cast<uint16_t>(ERROR_WRITE_PROTECT + device);
         return static_cast<uint16_t>(error);
     }
