@@ -111,10 +111,10 @@ struct FarPointer {
 
 FarPointer get_vector(uint8_t number) {
     FarPointer vector;
-    asm volatile("push %%es\n\t"
+    asm volatile("pushw %%es\n\t"
                  "int $0x21\n\t"
                  "mov %%es, %1\n\t"
-                 "pop %%es"
+                 "popw %%es"
                  : "=b"(vector.offset), "=r"(vector.segment)
                  : "a"(static_cast<uint16_t>(0x3500 | number))
                  : "memory");
@@ -122,10 +122,10 @@ FarPointer get_vector(uint8_t number) {
 }
 
 void set_vector(uint8_t number, FarPointer vector) {
-    asm volatile("push %%ds\n\t"
+    asm volatile("pushw %%ds\n\t"
                  "mov %1, %%ds\n\t"
                  "int $0x21\n\t"
-                 "pop %%ds"
+                 "popw %%ds"
                  :
                  : "a"(static_cast<uint16_t>(0x2500 | number)), "r"(vector.segment),
                    "d"(vector.offset)

@@ -89,15 +89,14 @@ def break_while_waiting(argv, cwd, fifo, sent):
     return proc.returncode, out
 
 
-def strace_available():
-    import shutil
-    return shutil.which("strace") is not None
+# The test suites that use strace are registered only where it is installed.
+STRACE = os.environ.get("STRACE", "strace")
 
 
 def traced_requests(argv, cwd, **kwargs):
     """Runs under strace; answers the system calls made, each as (name, text of the call)."""
     log = os.path.join(cwd, "..", os.path.basename(cwd) + ".strace")
-    subprocess.run(["strace", "-qq", "-o", log, "--"] + list(argv), cwd=cwd,
+    subprocess.run([STRACE, "-qq", "-o", log, "--"] + list(argv), cwd=cwd,
                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                    timeout=60, **kwargs)
     calls = []
@@ -119,7 +118,7 @@ def run_injected(argv, cwd, path, syscall, nth, fault, timeout=60, **kwargs):
     # its descriptor, also when the file does not exist yet.
     full_path = os.path.join(os.path.realpath(cwd), path)
     done = subprocess.run(
-        ["strace", "-qq", "-o", log, "-P", path, "-P", full_path, "-e", f"trace={syscall}",
+        [STRACE, "-qq", "-o", log, "-P", path, "-P", full_path, "-e", f"trace={syscall}",
          "-e", f"inject={syscall}:{fault}:when={nth}", "--"] + list(argv),
         cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
         timeout=timeout, **kwargs)

@@ -15,6 +15,7 @@ import unittest
 import cases
 
 BUILD = os.environ.get("DOS_BUILD", ".")
+DOSBOX = os.environ.get("DOSBOX", "dosbox")
 SITES, CASES = cases.load()
 
 # Rows whose outcome DOSBox decides differently from MS-DOS, for reasons of its own.
@@ -104,7 +105,7 @@ class DosBox:
             f.write(DOSBOX_CONF)
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         # A crash inside DOSBox hangs it: the timeout is what ends such a session.
-        subprocess.run(["dosbox", "-conf", conf, "-c", f"mount c {self.root}", "-c", "c:",
+        subprocess.run([DOSBOX, "-conf", conf, "-c", f"mount c {self.root}", "-c", "c:",
                         "-c", "call RUN.BAT", "-c", "exit"], env=env, timeout=300,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, check=False)
@@ -122,7 +123,6 @@ class DosBox:
             return status, f.read()
 
 
-@unittest.skipUnless(shutil.which("dosbox"), "needs dosbox")
 class Dos(unittest.TestCase):
     @classmethod
     def setUpClass(cls):

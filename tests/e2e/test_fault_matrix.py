@@ -5,12 +5,12 @@ what "output.txt" holds afterwards), not recorded from an earlier run."""
 
 import os
 import re
+import resource
 import unittest
 from collections import Counter
 
 import cases
-from harness import (Workdir, requests_on, run, run_injected, strace_available,
-                     traced_requests)
+from harness import Workdir, requests_on, run, run_injected, traced_requests
 
 SQUARE = os.environ.get("SQUARE", "square")
 SITES, _ = cases.load()
@@ -95,7 +95,6 @@ def report(status, site):
     return b"" if site is None else cases.report_line(status, SITES[site])
 
 
-@unittest.skipUnless(strace_available(), "needs strace")
 class FaultMatrix(unittest.TestCase):
     def requests_of(self, data):
         """The calls on the two files in an undisturbed run: (file, syscall, nth of that
@@ -144,6 +143,42 @@ class FaultMatrix(unittest.TestCase):
     def test_several_reads_are_traced(self):
         reads = [r for r in self.requests_of(BLANKS_THEN_12) if r[1] == "read"]
         self.assertEqual(len(reads), 3)  # 128 bytes, 74 bytes, then the end of the file
+
+
+class Sites(unittest.TestCase):
+    def test_every_site_reports_its_own_location(self):
+        seen = {}
+        with Workdir() as d:
+            self.assertEqual(run([SQUARE], d.path)[0], 2)
+            seen["open_input"] = run([SQUARE], d.path)[1]
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            os.mkdir(d.file("output.txt"))
+            seen["open_output"] = run([SQUARE], d.path)[1]
+        with Workdir() as d:
+            d.write("input.txt", b"abc")
+            seen["read"] = run([SQUARE], d.path)[1]
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            os.symlink("/dev/full", d.file("output.txt"))
+            seen["write"] = run([SQUARE], d.path)[1]
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            calls = requests_on(traced_requests([SQUARE], d.path), "input.txt")
+            nth = next(nth for name, nth, _ in calls if name == "close")
+            seen["close_input"] = run_injected([SQUARE], d.path, "input.txt", "close", nth,
+                                               "error=EIO")[1]
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            seen["close_output"] = run(
+                [SQUARE], d.path,
+                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0)))[1]
+        expected_codes = {"open_input": 2, "open_output": 5, "read": 106, "write": 101,
+                          "close_input": 162, "close_output": 101}
+        for site, code in expected_codes.items():
+            self.assertEqual(seen[site], cases.report_line(code, SITES[site]), site)
+        self.assertEqual(len(set(SITES.values())), 6)
+        self.assertNotIn(0, SITES.values())
 
 
 class LargeInput(unittest.TestCase):

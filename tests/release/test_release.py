@@ -1,0 +1,121 @@
+"""The release artefacts in DIST as a user gets them: the checksums, the Debian package under
+lintian and installed and removed by dpkg in a root of its own, and the two zips with the
+programs and their documentation. VERSION is the project's version; LINTIAN the tool."""
+
+import hashlib
+import os
+import subprocess
+import tempfile
+import unittest
+import zipfile
+
+DIST = os.environ["DIST"]
+VERSION = os.environ["VERSION"]
+LINTIAN = os.environ.get("LINTIAN", "lintian")
+VERSION_MARK = b"square " + VERSION.encode() + b"\0"
+
+DEB = f"square_{VERSION}_"
+WINDOWS_ZIP = f"square-{VERSION}-windows-x86_64.zip"
+DOS_ZIP = f"square-{VERSION}-dos.zip"
+
+
+def artefact(prefix):
+    names = [n for n in os.listdir(DIST) if n.startswith(prefix)]
+    assert len(names) == 1, f"one artefact named {prefix}*: {names}"
+    return os.path.join(DIST, names[0])
+
+
+def run(argv, **kwargs):
+    return subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **kwargs)
+
+
+class Checksums(unittest.TestCase):
+    def test_sums_name_every_artefact_and_match(self):
+        with open(os.path.join(DIST, "SHA256SUMS")) as f:
+            sums = dict(reversed(line.split()) for line in f)
+        self.assertEqual(sorted(sums), sorted(n for n in os.listdir(DIST) if n != "SHA256SUMS"))
+        self.assertEqual(len(sums), 3)
+        for name, digest in sums.items():
+            with open(os.path.join(DIST, name), "rb") as f:
+                self.assertEqual(hashlib.sha256(f.read()).hexdigest(), digest, name)
+
+
+class DebianPackage(unittest.TestCase):
+    def test_lintian_finds_nothing(self):
+        done = run([LINTIAN, "--fail-on", "error,warning,info,pedantic", "-I", "-E",
+                    "--pedantic", artefact(DEB)])
+        report = [line for line in done.stdout.decode().splitlines()
+                  if not line.startswith("running with root privileges")]
+        self.assertEqual((done.returncode, report), (0, []))
+
+    def test_control_names_the_version(self):
+        field = run(["dpkg-deb", "--field", artefact(DEB), "Version"], check=True).stdout
+        self.assertEqual(field.decode().strip(), VERSION)
+
+    def test_installs_runs_and_removes(self):
+        with tempfile.TemporaryDirectory(prefix="square-dpkg-") as root:
+            admin = os.path.join(root, "var", "lib", "dpkg")
+            for sub in ("info", "updates"):
+                os.makedirs(os.path.join(admin, sub))
+            for name in ("status", "available"):
+                open(os.path.join(admin, name), "w").close()
+            dpkg = ["dpkg", f"--root={root}", "--log=/dev/null", "--force-not-root",
+                    "--force-script-chrootless"]
+            done = run(dpkg + ["--install", artefact(DEB)])
+            self.assertEqual(done.returncode, 0, done.stdout.decode())
+            program = os.path.join(root, "usr", "bin", "square")
+            with open(program, "rb") as f:
+                self.assertIn(VERSION_MARK, f.read())
+            with tempfile.TemporaryDirectory() as work:
+                with open(os.path.join(work, "input.txt"), "wb") as f:
+                    f.write(b"12\r\n")
+                self.assertEqual(run([program], cwd=work).returncode, 0)
+                with open(os.path.join(work, "output.txt"), "rb") as f:
+                    self.assertEqual(f.read(), b"144")
+            man = os.path.join(root, "usr", "share", "man", "man1", "square.1.gz")
+            self.assertIn(f'"square {VERSION}"'.encode(), run(["zcat", man]).stdout)
+
+            done = run(dpkg + ["--remove", "square"])
+            self.assertEqual(done.returncode, 0, done.stdout.decode())
+            left = [os.path.join(r, n) for r, _, names in os.walk(os.path.join(root, "usr"))
+                    for n in names]
+            self.assertEqual(left, [])
+
+
+class Zips(unittest.TestCase):
+    def members(self, name):
+        with zipfile.ZipFile(os.path.join(DIST, name)) as archive:
+            self.assertIsNone(archive.testzip())
+            return {info.filename: archive.read(info) for info in archive.infolist()}
+
+    def check_text(self, members, names):
+        for name in names:
+            text = members[name]
+            self.assertGreater(len(text), 100, name)
+            self.assertNotIn(b"\x1b", text, name)  # no terminal escapes
+            self.assertNotIn(b"\x08", text, name)  # no overstrike
+            self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), f"{name}: CR LF lines")
+
+    def test_windows_program_with_its_documentation(self):
+        folder = f"square-{VERSION}-windows-x86_64/"
+        members = self.members(WINDOWS_ZIP)
+        texts = ["README.txt", "MANUAL.txt", "LICENSE.txt", "CHANGELOG.txt"]
+        self.assertEqual(sorted(members), sorted(folder + n for n in ["square.exe"] + texts))
+        self.assertTrue(members[folder + "square.exe"].startswith(b"MZ"))
+        self.assertIn(VERSION_MARK, members[folder + "square.exe"])
+        self.check_text(members, [folder + n for n in texts])
+
+    def test_dos_program_with_names_of_eight_and_three(self):
+        members = self.members(DOS_ZIP)
+        self.assertEqual(sorted(members), ["CHANGES.TXT", "LICENSE.TXT", "MANUAL.TXT",
+                                           "README.TXT", "SQUARE.COM"])
+        for name in members:
+            stem, extension = name.split(".")
+            self.assertTrue(len(stem) <= 8 and len(extension) <= 3 and name.isupper(), name)
+        self.assertIn(VERSION_MARK, members["SQUARE.COM"])
+        self.assertIn(f"square {VERSION}".encode(), members["MANUAL.TXT"])
+        self.check_text(members, ["CHANGES.TXT", "LICENSE.TXT", "MANUAL.TXT", "README.TXT"])
+
+
+if __name__ == "__main__":
+    unittest.main()
