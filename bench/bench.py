@@ -5,8 +5,9 @@ Every figure is a ratio against its baseline measured in the same run, interleav
 
     python3 bench/bench.py [--runs N]
 
-It builds what it needs (the release preset, and the two C programs with gcc -O2 -static)
-and prints a table. Needs valgrind for the instruction counts."""
+It builds what it needs (the program as released, in a build tree of its own, and the C
+programs with gcc -O2 -static) and prints a table, with a line on standard error before each
+step. Needs valgrind for the instruction counts."""
 
 import argparse
 import os
@@ -24,10 +25,16 @@ def sh(*argv, **kwargs):
                           **kwargs)
 
 
+def progress(text):
+    print(f"bench: {text} ...", file=sys.stderr, flush=True)
+
+
 def build(work):
-    sh("cmake", "--preset", "default", cwd=ROOT)
-    sh("cmake", "--build", "--preset", "default", "--target", "square", cwd=ROOT)
-    programs = {"square": os.path.join(ROOT, "build", "square")}
+    progress("building the program and the baselines")
+    tree = os.path.join(work, "build")
+    sh("cmake", "-S", ROOT, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release")
+    sh("cmake", "--build", tree, "--target", "square")
+    programs = {"square": os.path.join(tree, "square")}
     for name, static in (("floor", True), ("read_loop", True), ("runner", False),
                          ("peak", False)):
         out = os.path.join(work, name)
@@ -57,7 +64,7 @@ def row(label, ours, base, unit, goal):
     ratio = ours / base
     verdict = "met" if ratio <= goal else "NOT met"
     print(f"| {label} | {ours:,.1f} {unit} | {base:,.1f} {unit} | {ratio:.3f} | "
-          f"<= {goal:.2f}: {verdict} |")
+          f"<= {goal:.2f}: {verdict} |", flush=True)
     return ratio
 
 
@@ -75,13 +82,16 @@ def main():
             f.write(b"12\r\n")
 
         print("| measure | square | baseline | ratio | goal |")
-        print("|---|---|---|---|---|")
+        print("|---|---|---|---|---|", flush=True)
+        progress("counting instructions with callgrind")
         row("instructions, one run on \"12\" (vs floor)", instructions(p["square"], small),
             instructions(p["floor"], small), "Ir", GOALS["instructions"])
+        progress(f"timing {args.runs} runs of each, interleaved")
         (sq_time, _, _), (fl_time, _, _) = interleaved(p["runner"], args.runs, small,
                                                              p["square"], p["floor"])
         row(f"wall time, median of {args.runs} runs (vs floor)", sq_time, fl_time, "us",
             GOALS["wall"])
+        progress("reading peak memory at exit")
         peaks = [[int(sh(p["peak"], small, p[name]).stdout) for _ in range(5)]
                  for name in ("square", "floor")]
         row("peak resident memory, VmHWM (vs floor)", max(peaks[0]), max(peaks[1]), "KiB",
@@ -89,6 +99,7 @@ def main():
 
         per_mib = []
         for mib in (1, 16, 64):
+            progress(f"{args.scaling_runs} runs of each on {mib} MiB of blanks")
             big = os.path.join(work, f"blanks{mib}")
             os.mkdir(big)
             with open(os.path.join(big, "input.txt"), "wb") as f:
