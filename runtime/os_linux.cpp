@@ -2,12 +2,14 @@
 // no hosted library has to start up or run: the release program links nothing else.
 //
 // Keyboard break is SIGINT. Its handler only records the break; the program's own flow takes
-// it, where calling the termination sequence is safe: at the end of the request under way,
-// or at once for a request that may wait without end (an open, which waits for the other end
-// of a FIFO, and reads and writes on anything but a regular file). Such a request is made by
-// waitable_syscall below; a break that lands in it before the system call has started is
-// seen by the handler, which moves the flow to the path that gives the request up, so the
-// call cannot go on to wait for ever.
+// it, where calling the termination sequence is safe: at the end of the request under way, or
+// in place of one that waits. While the run goes on, every request is made by
+// square_waitable_syscall below: a break that lands before its system call has started is
+// seen by the handler, which moves the flow to the path that gives the request up, so that no
+// request, not even a read of a network file that waits until interrupted, can begin to wait
+// after the first break. Once the run is ending, a break only makes a request that waits on a
+// FIFO, a pipe or a device give up; a request on a regular file is made in full, since it
+// may be the termination writing pending output to "output.txt".
 #include "runtime/os_services.h"
 #include "runtime/posix_errors.h"
 
@@ -26,8 +28,9 @@ extern const char square_waitable_begin[], square_waitable_call[], square_waitab
 void square_restore_signal_frame();
 }
 
-// Until the system call instruction has run, a pending break makes the request give up.
-// The kernel leaves a waiting call interrupted by a signal with -EINTR, past the instruction.
+// Until the system call instruction has run, a pending break makes the request give up before
+// it starts, with -ECANCELED. The kernel leaves a call interrupted while waiting with -EINTR,
+// past the instruction.
 asm(R"(
     .text
     .globl square_waitable_syscall
@@ -48,7 +51,7 @@ square_waitable_call:
     ret
     .globl square_waitable_abandon
 square_waitable_abandon:
-    mov $-4, %rax
+    mov $-125, %rax
     ret
     .size square_waitable_syscall, . - square_waitable_syscall
 
@@ -83,9 +86,10 @@ struct KernelSigaction {
 constexpr unsigned long SA_RESTORER_FLAG = 0x04000000;
 
 BreakHook break_hook; // set while the hooks are installed
+bool ending;          // the run is ending: the hook returned once, or was removed
+bool giving_up;       // a late break made a waiting request give up: so do all later ones
 bool device_hook_installed;
-KernelSigaction saved_break_action;
-uint64_t regular_files; // bit n: handle n is a regular file, whose requests never wait long
+int last_error; // errno of the last failed request
 
 extern "C" void on_sigint(int, siginfo_t*, void* context) {
     square_break_pending = 1;
@@ -95,126 +99,167 @@ extern "C" void on_sigint(int, siginfo_t*, void* context) {
         at = reinterpret_cast<greg_t>(square_waitable_abandon);
 }
 
-void set_signal(int signal, const KernelSigaction* action, KernelSigaction* saved) {
-    system_call(SYS_rt_sigaction, signal, reinterpret_cast<long>(action),
-                reinterpret_cast<long>(saved), sizeof(unsigned long));
+long set_signal(int signal, const KernelSigaction* action, KernelSigaction* saved) {
+    return system_call(SYS_rt_sigaction, signal, reinterpret_cast<long>(action),
+                       reinterpret_cast<long>(saved), sizeof(unsigned long));
 }
 
-int last_error; // errno of the last failed request
-
+// Runs the break hook for a break that has arrived. It does not return while the run goes on;
+// when it does, the run is ending.
 void take_break() {
-    if (square_break_pending == 0 || break_hook == nullptr) return;
+    if (square_break_pending == 0) return;
     square_break_pending = 0;
     const int saved_error = last_error;
-    break_hook(); // returns only once the run is already ending
+    if (break_hook != nullptr) break_hook();
+    ending = true;
     last_error = saved_error;
 }
 
-// Runs one system call, retrying it when a signal interrupts it, and takes a keyboard break
-// that arrived meanwhile. Answers the call's result, or -1 with last_error set.
-long request(bool can_wait, long number, long a, long b, long c, long d = 0) {
-    long result;
+// The program's handles for the files it opens: handle FIRST_FILE_HANDLE + n is slot n, which
+// holds its descriptor plus one (0: free). Handles 0-2 are the process's own descriptors. A
+// handle of 16 bits so names any descriptor, even one above 0xFFFF.
+constexpr Handle FIRST_FILE_HANDLE = 3;
+constexpr int FILE_SLOTS = 4;
+long slot_descriptor[FILE_SLOTS];
+uint8_t regular_files; // bit n: handle n is a regular file
+
+long descriptor(Handle handle) {
+    if (handle < FIRST_FILE_HANDLE) return handle;
+    const int slot = handle - FIRST_FILE_HANDLE;
+    return slot < FILE_SLOTS ? slot_descriptor[slot] - 1 : -1;
+}
+
+bool is_regular(Handle handle) {
+    return handle < 8 && (regular_files >> handle & 1) != 0;
+}
+
+void note_regular(Handle handle, bool regular) {
+    if (handle >= 8) return;
+    const auto bit = static_cast<uint8_t>(1u << handle);
+    regular_files = static_cast<uint8_t>(regular ? regular_files | bit : regular_files & ~bit);
+}
+
+// Runs one system call, made again when a signal other than a break interrupts it, and takes
+// a keyboard break that arrived meanwhile. `made_in_full` marks a request that, once the run is
+// ending, must not give up: one on a regular file. Answers the call's result, or -1 with
+// last_error set.
+long request(bool made_in_full, long number, long a, long b, long c, long d = 0) {
     for (;;) {
-        result = can_wait ? square_waitable_syscall(number, a, b, c, d)
-                          : system_call(number, a, b, c, d);
-        if (result != -EINTR) break;
-        if (square_break_pending != 0) {
-            // Given up for the break: whatever the request was doing is lost.
-            take_break();
+        if (ending && giving_up && !made_in_full) {
             last_error = EINTR;
             return -1;
         }
+        const long result =
+            ending ? system_call(number, a, b, c, d) : square_waitable_syscall(number, a, b, c, d);
+        if (result == -ECANCELED) {
+            // Not started, for a break: taking it ends the run, unless the run is ending
+            // already, when the request is made after all.
+            take_break();
+            continue;
+        }
+        if (result == -EINTR) {
+            if (square_break_pending == 0) continue;
+            take_break(); // returns only once the run is ending
+            if (made_in_full) continue;
+            // The request was waiting and gives up for the break: whatever it was doing is
+            // lost, and so is every later request that could wait too.
+            giving_up = true;
+            last_error = EINTR;
+            return -1;
+        }
+        take_break();
+        if (result < 0 && result > -4096) {
+            last_error = static_cast<int>(-result);
+            return -1;
+        }
+        return result;
     }
-    take_break();
-    if (result < 0 && result > -4096) {
-        last_error = static_cast<int>(-result);
-        return -1;
-    }
-    return result;
 }
 
 uint16_t failure(Request kind) {
     return code_from_errno(last_error, kind, device_hook_installed);
 }
 
-bool may_wait(Handle handle) {
-    return handle >= 64 || (regular_files >> handle & 1) == 0;
-}
-
-// Handles from 64 on are not tracked, and so always count as ones that may wait.
-void note_regular_file(long fd, bool regular) {
-    if (fd >= 64) return;
-    const uint64_t bit = uint64_t{1} << fd;
-    regular_files = regular ? regular_files | bit : regular_files & ~bit;
-}
-
-void forget(long fd) {
-    note_regular_file(fd, false);
-    system_call(SYS_close, fd);
-}
-
 bool query(long fd, struct stat& info) {
-    if (request(false, SYS_fstat, fd, reinterpret_cast<long>(&info), 0) != 0) return false;
-    note_regular_file(fd, S_ISREG(info.st_mode));
-    return true;
+    return request(true, SYS_fstat, fd, reinterpret_cast<long>(&info), 0) == 0;
 }
 
-// Files the program opens never take the numbers of the process's own handles: a report
-// written to standard output must not land in a file, even when the process was started
-// with that handle closed.
-long move_above_process_handles(long fd) {
-    if (fd > 2) return fd;
-    const long moved = request(false, SYS_fcntl, fd, F_DUPFD, 3);
-    forget(fd);
-    return moved;
+// The files the program opens never take the descriptors 0-2 of the process's own handles: a
+// report written to standard output must not land in a file, even when the process was started
+// with that handle closed. A file opened for reading that lands there stays open in that place,
+// where a write fails, so that no later open can land there: above all not that of
+// "output.txt", which truncates the file as it opens, and could then fail to move it. The
+// program uses a copy of it above them. A file opened for writing is moved and its place freed,
+// since it must not receive the report. Answers the descriptor, or -1.
+long above_process_handles(long fd, bool keep_in_place) {
+    long placeholders[3];
+    int count = 0;
+    while (fd >= 0 && fd <= 2) {
+        placeholders[count++] = fd;
+        fd = request(true, SYS_fcntl, fd, F_DUPFD, 0);
+    }
+    for (int i = 0; i < count; ++i)
+        if (fd < 0 || !keep_in_place) system_call(SYS_close, placeholders[i]);
+    return fd;
 }
 
 } // namespace
 
 uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
-    const bool reading = mode == OpenMode::read_existing;
-    const long flags = reading ? O_RDONLY | O_NOCTTY : O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY;
-    long fd = request(true, SYS_openat, AT_FDCWD, reinterpret_cast<long>(name), flags, 0666);
-    if (fd >= 0) fd = move_above_process_handles(fd);
-    if (fd < 0) return failure(Request::open);
-
-    note_regular_file(fd, false); // until a query says otherwise
-    struct stat info;
-    // A directory opens for reading here, but is no file to read from.
-    if (reading && query(fd, info) && S_ISDIR(info.st_mode)) {
-        forget(fd);
-        last_error = EISDIR;
-        return failure(Request::open);
-    }
-    if (fd > 0xFFFF) {
-        forget(fd);
+    int slot = 0;
+    while (slot < FILE_SLOTS && slot_descriptor[slot] != 0)
+        ++slot;
+    if (slot == FILE_SLOTS) {
+        // Known before the request, so that no file is created or truncated for nothing.
         last_error = EMFILE;
         return failure(Request::open);
     }
-    handle = static_cast<Handle>(fd);
+    const bool reading = mode == OpenMode::read_existing;
+    const long flags = reading ? O_RDONLY | O_NOCTTY : O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY;
+    long fd = request(false, SYS_openat, AT_FDCWD, reinterpret_cast<long>(name), flags, 0666);
+    fd = above_process_handles(fd, reading);
+    if (fd < 0) return failure(Request::open);
+
+    bool regular = false; // for output, the device query that follows tells
+    struct stat info;
+    if (reading && query(fd, info)) {
+        // A directory opens for reading here, but is no file to read from.
+        if (S_ISDIR(info.st_mode)) {
+            system_call(SYS_close, fd);
+            last_error = EISDIR;
+            return failure(Request::open);
+        }
+        regular = S_ISREG(info.st_mode);
+    }
+    slot_descriptor[slot] = fd + 1;
+    handle = static_cast<Handle>(FIRST_FILE_HANDLE + slot);
+    note_regular(handle, regular);
     return 0;
 }
 
 uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
-    const long n =
-        request(may_wait(handle), SYS_read, handle, reinterpret_cast<long>(buffer), count);
+    const long n = request(is_regular(handle), SYS_read, descriptor(handle),
+                           reinterpret_cast<long>(buffer), count);
     if (n < 0) return failure(Request::read);
     got = static_cast<uint16_t>(n);
     return 0;
 }
 
 uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
-    const long n =
-        request(may_wait(handle), SYS_write, handle, reinterpret_cast<long>(bytes), count);
+    const long n = request(is_regular(handle), SYS_write, descriptor(handle),
+                           reinterpret_cast<long>(bytes), count);
     if (n < 0) return failure(Request::write);
     written = static_cast<uint16_t>(n);
     return 0;
 }
 
 uint16_t close_file(Handle handle) {
-    note_regular_file(handle, false);
-    // Not retried on EINTR: the descriptor is gone whatever close answered.
-    const long result = system_call(SYS_close, handle);
+    const long fd = descriptor(handle);
+    note_regular(handle, false);
+    if (handle >= FIRST_FILE_HANDLE && handle - FIRST_FILE_HANDLE < FILE_SLOTS)
+        slot_descriptor[handle - FIRST_FILE_HANDLE] = 0;
+    // Not made again on EINTR: the descriptor is gone whatever close answered.
+    const long result = system_call(SYS_close, fd);
     take_break();
     if (result < 0 && result != -EINTR) {
         last_error = static_cast<int>(-result);
@@ -225,28 +270,38 @@ uint16_t close_file(Handle handle) {
 
 bool is_character_device(Handle handle) {
     struct stat info;
-    return query(handle, info) && S_ISCHR(info.st_mode);
+    if (!query(descriptor(handle), info)) return false;
+    note_regular(handle, S_ISREG(info.st_mode));
+    return S_ISCHR(info.st_mode);
 }
 
 bool is_process_handle(Handle handle) {
-    return handle <= 2;
+    return handle < FIRST_FILE_HANDLE;
 }
 
 void put_console_char(char c) {
-    while (system_call(SYS_write, 1, reinterpret_cast<long>(&c), 1) == -EINTR) {
-    }
+    request(is_regular(1), SYS_write, 1, reinterpret_cast<long>(&c), 1);
 }
 
 void install_hooks(BreakHook on_break) {
     square_break_pending = 0;
-    break_hook = on_break;
+    ending = false;
+    giving_up = false;
     device_hook_installed = true;
 
     // No SA_RESTART: a waiting read must come back to take the break.
     const KernelSigaction take_break_action = {reinterpret_cast<unsigned long>(on_sigint),
                                                SA_SIGINFO | SA_RESTORER_FLAG,
                                                square_restore_signal_frame, 0};
-    set_signal(SIGINT, &take_break_action, &saved_break_action);
+    KernelSigaction inherited = {};
+    set_signal(SIGINT, &take_break_action, &inherited);
+    if (inherited.handler == reinterpret_cast<unsigned long>(SIG_IGN)) {
+        // Whoever started the program asked for it to ignore breaks, as a background job of a
+        // script or nohup does: leave it so, and forget a break that came in between.
+        set_signal(SIGINT, &inherited, nullptr);
+        square_break_pending = 0;
+    }
+    break_hook = on_break;
 
     // A write to a broken pipe or past the file-size limit fails like any other request
     // rather than killing the process, so the run still ends with its own report.
@@ -256,9 +311,12 @@ void install_hooks(BreakHook on_break) {
     set_signal(SIGXFSZ, &ignore_action, nullptr);
 }
 
+// The break hook is taken away, but the handler stays until the exit, which puts back the
+// settings of the next program anyway: a break after this point must neither end the process
+// (the report would be cut and the run's exit status lost) nor be taken as a break.
 void restore_hooks() {
-    set_signal(SIGINT, &saved_break_action, nullptr);
     break_hook = nullptr;
+    ending = true;
     device_hook_installed = false;
 }
 

@@ -126,6 +126,18 @@ def run_injected(argv, cwd, path, syscall, nth, fault, timeout=60, **kwargs):
     return done.returncode, done.stdout
 
 
+def run_with_break_at(argv, cwd, syscall, nth, timeout=60, **kwargs):
+    """Runs under strace with SIGINT delivered as the nth call of `syscall` begins: the
+    signal lands at that request, deterministically. Answers (exit status, stdout bytes);
+    death by a signal is negative."""
+    done = subprocess.run(
+        [STRACE, "-qq", "-o", "/dev/null", "-e", f"trace={syscall}",
+         "-e", f"inject={syscall}:signal=SIGINT:when={nth}", "--"] + list(argv),
+        cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        timeout=timeout, **kwargs)
+    return done.returncode, done.stdout
+
+
 def requests_on(calls, filename):
     """The calls made on one file: its open and every later call on the descriptor that open
     gave, up to its close. Each comes as (syscall name, which call of that name on this file

@@ -10,7 +10,8 @@ import unittest
 from collections import Counter
 
 import cases
-from harness import Workdir, requests_on, run, run_injected, traced_requests
+from harness import (Workdir, requests_on, run, run_injected, run_with_break_at,
+                     traced_requests)
 
 SQUARE = os.environ.get("SQUARE", "square")
 SITES, _ = cases.load()
@@ -143,6 +144,56 @@ class FaultMatrix(unittest.TestCase):
     def test_several_reads_are_traced(self):
         reads = [r for r in self.requests_of(BLANKS_THEN_12) if r[1] == "read"]
         self.assertEqual(len(reads), 3)  # 128 bytes, 74 bytes, then the end of the file
+
+
+class BreakAtEveryRequest(unittest.TestCase):
+    """SIGINT lands at each request of a run in turn, from the first after the hooks are
+    installed to the exit. Before the run starts ending, the break ends it with 255 and no
+    report, the pending output written; from then on it changes nothing. It never kills."""
+
+    def positions(self, data):
+        """The requests of an undisturbed run, each as (syscall, nth of its name), and the
+        index of the first one the termination makes."""
+        with Workdir() as d:
+            d.write("input.txt", data)
+            calls = traced_requests([SQUARE], d.path)
+        names = [name for name, _ in calls]
+        texts = [text for _, text in calls]
+        first = names.index("rt_sigaction")  # the break hook, installed first
+        output_fd = next(t.rsplit("=", 1)[1].split()[0] for t in texts if '"output.txt"' in t)
+        reads = [i for i, t in enumerate(texts) if names[i] == "read"]
+        if normal_outcome(data)[1] is None:
+            # The last step closes output.txt; what follows is the termination's.
+            ending = next(i for i, t in enumerate(texts)
+                          if names[i] == "close" and t.startswith(f"close({output_fd})")) + 1
+        else:
+            ending = next(i for i in range(reads[-1], len(names)) if names[i] == "close")
+        open_output = next(i for i, t in enumerate(texts) if '"output.txt"' in t)
+        counts, found = Counter(), []
+        for i, name in enumerate(names):
+            counts[name] += 1
+            if i >= first:
+                found.append((i, name, counts[name]))
+        return found, ending, open_output, reads[-1]
+
+    def test_break_at_every_request(self):
+        tally = Counter()
+        for data in (b"12", b"abc"):
+            positions, ending, open_output, last_read = self.positions(data)
+            status, site, output = normal_outcome(data)
+            for index, syscall, nth in positions:
+                if index < ending:
+                    want_output = (None if index < open_output else
+                                   output if index > last_read else b"")
+                    want = (255, b"", want_output)
+                else:
+                    want = (status, report(status, site), output)
+                with self.subTest(f"{data!r} {syscall} #{nth}"), Workdir() as d:
+                    d.write("input.txt", data)
+                    got_status, out = run_with_break_at([SQUARE], d.path, syscall, nth)
+                    self.assertEqual((got_status, out, d.read("output.txt")), want)
+                    tally["break ends the run" if index < ending else "run ends as it was"] += 1
+        print(f"\nbreaks at every request: {dict(tally)}")
 
 
 class Sites(unittest.TestCase):

@@ -1,0 +1,71 @@
+"""The keyboard break landing at each instruction of the window before a request's system
+call, by gdb: the program is stopped there and SIGINT delivered. Every position must end the
+run with 255, without the request being made: for an open of a FIFO with no writer and a read
+of a FIFO that gets no data, which would otherwise wait for ever, and for a read of a regular
+file, which on a network file system can wait until interrupted. GDB names the debugger."""
+
+import os
+import subprocess
+import unittest
+
+from harness import Workdir
+
+SQUARE = os.environ.get("SQUARE", "square")
+GDB = os.environ.get("GDB", "gdb")
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "break_window.gdb.py")
+SYS_READ, SYS_OPENAT = 0, 257
+
+
+def land_break(directory, syscall, steps):
+    result = os.path.join(directory, "..", os.path.basename(directory) + ".result")
+    env = dict(os.environ, PROGRAM=SQUARE, WORKDIR=directory, SYSCALL=str(syscall),
+               STEPS=str(steps), RESULT=result)
+    subprocess.run([GDB, "-nx", "-batch", "-x", SCRIPT], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+    with open(result) as f:
+        outcome = f.read()
+    os.unlink(result)
+    return outcome
+
+
+class BreakWindow(unittest.TestCase):
+    def positions(self, prepare, syscall):
+        """Lands the break at step 0, 1, ... of the window until the system call has run."""
+        tried = 0
+        while True:
+            with Workdir() as d:
+                keep = prepare(d)
+                try:
+                    outcome = land_break(d.path, syscall, tried)
+                finally:
+                    for fd in keep:
+                        os.close(fd)
+                if outcome.startswith("beyond"):
+                    return tried
+                with self.subTest(position=tried):
+                    self.assertEqual(outcome, "exit 255")
+                    self.assertEqual(d.read("stdout.txt"), b"")
+            tried += 1
+            self.assertLess(tried, 10, "the window has a few instructions only")
+
+    def test_open_of_a_fifo_with_no_writer(self):
+        def prepare(d):
+            os.mkfifo(d.file("input.txt"))
+            return []
+        self.assertGreaterEqual(self.positions(prepare, SYS_OPENAT), 2)
+
+    def test_read_of_a_fifo_with_no_data(self):
+        def prepare(d):
+            os.mkfifo(d.file("input.txt"))
+            return [os.open(d.file("input.txt"), os.O_RDWR)]  # a writer that sends nothing
+        self.assertGreaterEqual(self.positions(prepare, SYS_READ), 2)
+
+    def test_read_of_a_regular_file(self):
+        def prepare(d):
+            d.write("input.txt", b"12")
+            return []
+        self.assertGreaterEqual(self.positions(prepare, SYS_READ), 2)
+
+
+if __name__ == "__main__":
+    unittest.main()

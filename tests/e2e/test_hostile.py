@@ -1,0 +1,117 @@
+"""The installed program started the way a hostile or careless caller starts it: with its
+standard handles closed and its file limit at the floor, with SIGINT ignored, with its report
+going into a full pipe, and with a keyboard break landing at every request of a run."""
+
+import fcntl
+import os
+import resource
+import signal
+import subprocess
+import unittest
+
+import cases
+from harness import WRAPPER, Workdir, run, start, wait_until_blocked
+
+SQUARE = os.environ.get("SQUARE", "square")
+SITES, _ = cases.load()
+# Limits and closed handles would stop a tool that runs the program, such as valgrind.
+NO_TOOL = not WRAPPER
+
+
+def report(code, site):
+    return cases.report_line(code, SITES[site])
+
+
+def limited(files, close_input=True):
+    """A preexec function: standard input closed, at most `files` descriptors."""
+    def setup():
+        if close_input:
+            os.close(0)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (files, files))
+    return setup
+
+
+@unittest.skipUnless(NO_TOOL, "the program runs under a tool")
+class FewHandles(unittest.TestCase):
+    def test_no_handle_left_for_input(self):
+        # input.txt lands on handle 0 and cannot be moved above the process's handles.
+        for files in (1, 2, 3):
+            with self.subTest(files=files), Workdir() as d:
+                d.write("input.txt", b"12")
+                done = subprocess.run([SQUARE], cwd=d.path, stdout=subprocess.PIPE,
+                                      preexec_fn=limited(files))
+                self.assertEqual((done.returncode, done.stdout), (4, report(4, "open_input")))
+                self.assertIsNone(d.read("output.txt"))
+
+    def test_no_handle_left_for_output_leaves_the_old_file(self):
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            d.write("output.txt", b"previous")
+            done = subprocess.run([SQUARE], cwd=d.path, stdout=subprocess.PIPE,
+                                  preexec_fn=limited(4))
+            self.assertEqual((done.returncode, done.stdout), (4, report(4, "open_output")))
+            self.assertEqual(d.read("output.txt"), b"previous")
+
+    def test_one_handle_to_spare_is_enough(self):
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            done = subprocess.run([SQUARE], cwd=d.path, stdout=subprocess.PIPE,
+                                  preexec_fn=limited(5))
+            self.assertEqual((done.returncode, done.stdout), (0, b""))
+            self.assertEqual(d.read("output.txt"), b"144")
+
+
+class IgnoredBreak(unittest.TestCase):
+    def test_a_break_ignored_by_the_caller_stays_ignored(self):
+        # As in a background job of a script, or under nohup.
+        with Workdir() as d:
+            os.mkfifo(d.file("input.txt"))
+            proc = start([SQUARE], d.path,
+                         preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN))
+            wait_until_blocked(proc)  # opening the FIFO, waiting for a writer
+            proc.send_signal(signal.SIGINT)
+            wait_until_blocked(proc)  # still waiting: not ended by the break
+            # Without blocking: a program ended by the break would leave no reader to meet.
+            writer = os.open(d.file("input.txt"), os.O_WRONLY | os.O_NONBLOCK)
+            os.write(writer, b"12")
+            os.close(writer)
+            out, _ = proc.communicate(timeout=20)
+            self.assertEqual((proc.returncode, out), (0, b""))
+            self.assertEqual(d.read("output.txt"), b"144")
+
+
+class LateBreak(unittest.TestCase):
+    def test_report_stuck_on_a_full_pipe_gives_up_on_a_break(self):
+        read_end, write_end = os.pipe()
+        try:
+            fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+            os.set_blocking(write_end, False)
+            filler = 0
+            try:
+                while True:
+                    filler += os.write(write_end, b"x" * 4096)
+            except BlockingIOError:
+                pass
+            os.set_blocking(write_end, True)
+            with Workdir() as d:
+                d.write("input.txt", b"abc")
+                proc = subprocess.Popen(WRAPPER + [SQUARE], cwd=d.path, stdin=subprocess.DEVNULL,
+                                        stdout=write_end, stderr=subprocess.DEVNULL)
+                wait_until_blocked(proc)  # writing the report
+                proc.send_signal(signal.SIGINT)
+                self.assertEqual(proc.wait(timeout=20), 106)
+                self.assertEqual(d.read("output.txt"), b"")
+            os.close(write_end)
+            write_end = None
+            with os.fdopen(read_end, "rb") as pipe:
+                read_end = None
+                rest = pipe.read()[filler:]
+            self.assertTrue(report(106, "read").startswith(rest), rest)
+        finally:
+            for fd in (read_end, write_end):
+                if fd is not None:
+                    os.close(fd)
+
+
+if __name__ == "__main__":
+    unittest.main()
