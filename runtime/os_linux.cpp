@@ -139,18 +139,28 @@ void note_regular(Handle handle, bool regular) {
     regular_files = static_cast<uint8_t>(regular ? regular_files | bit : regular_files & ~bit);
 }
 
+// How a request meets a keyboard break.
+enum class Completion : uint8_t {
+    gives_up,       // it may wait for ever (a FIFO, a pipe, a device): a break gives it up
+    ending_in_full, // made in full once the run is ending (a read of a regular file)
+    in_full,        // always made in full, the break taken at its end: a write to a regular
+                    // file, whose bytes have left the buffer and would be lost
+};
+
 // Runs one system call, made again when a signal other than a break interrupts it, and takes
-// a keyboard break that arrived meanwhile. `made_in_full` marks a request that, once the run is
-// ending, must not give up: one on a regular file. Answers the call's result, or -1 with
-// last_error set.
-long request(bool made_in_full, long number, long a, long b, long c, long d = 0) {
+// a keyboard break that arrived meanwhile. Answers the call's result, or -1 with last_error
+// set.
+long request(Completion completion, long number, long a, long b, long c, long d = 0) {
     for (;;) {
-        if (ending && giving_up && !made_in_full) {
+        const bool may_give_up = completion == Completion::gives_up;
+        if (ending && giving_up && may_give_up) {
             last_error = EINTR;
             return -1;
         }
-        const long result =
-            ending ? system_call(number, a, b, c, d) : square_waitable_syscall(number, a, b, c, d);
+        const bool in_full = completion == Completion::in_full ||
+                             (ending && completion == Completion::ending_in_full);
+        const long result = in_full || ending ? system_call(number, a, b, c, d)
+                                              : square_waitable_syscall(number, a, b, c, d);
         if (result == -ECANCELED) {
             // Not started, for a break: taking it ends the run, unless the run is ending
             // already, when the request is made after all.
@@ -160,7 +170,7 @@ long request(bool made_in_full, long number, long a, long b, long c, long d = 0)
         if (result == -EINTR) {
             if (square_break_pending == 0) continue;
             take_break(); // returns only once the run is ending
-            if (made_in_full) continue;
+            if (!may_give_up) continue;
             // The request was waiting and gives up for the break: whatever it was doing is
             // lost, and so is every later request that could wait too.
             giving_up = true;
@@ -176,12 +186,21 @@ long request(bool made_in_full, long number, long a, long b, long c, long d = 0)
     }
 }
 
+Completion reading(Handle handle) {
+    return is_regular(handle) ? Completion::ending_in_full : Completion::gives_up;
+}
+
+Completion writing(Handle handle) {
+    return is_regular(handle) ? Completion::in_full : Completion::gives_up;
+}
+
 uint16_t failure(Request kind) {
     return code_from_errno(last_error, kind, device_hook_installed);
 }
 
 bool query(long fd, struct stat& info) {
-    return request(true, SYS_fstat, fd, reinterpret_cast<long>(&info), 0) == 0;
+    return request(Completion::ending_in_full, SYS_fstat, fd, reinterpret_cast<long>(&info), 0) ==
+           0;
 }
 
 // The files the program opens never take the descriptors 0-2 of the process's own handles: a
@@ -196,7 +215,7 @@ long above_process_handles(long fd, bool keep_in_place) {
     int count = 0;
     while (fd >= 0 && fd <= 2) {
         placeholders[count++] = fd;
-        fd = request(true, SYS_fcntl, fd, F_DUPFD, 0);
+        fd = request(Completion::ending_in_full, SYS_fcntl, fd, F_DUPFD, 0);
     }
     for (int i = 0; i < count; ++i)
         if (fd < 0 || !keep_in_place) system_call(SYS_close, placeholders[i]);
@@ -216,7 +235,8 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     }
     const bool reading = mode == OpenMode::read_existing;
     const long flags = reading ? O_RDONLY | O_NOCTTY : O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY;
-    long fd = request(false, SYS_openat, AT_FDCWD, reinterpret_cast<long>(name), flags, 0666);
+    long fd = request(Completion::gives_up, SYS_openat, AT_FDCWD, reinterpret_cast<long>(name),
+                      flags, 0666);
     fd = above_process_handles(fd, reading);
     if (fd < 0) return failure(Request::open);
 
@@ -238,7 +258,7 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
 }
 
 uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
-    const long n = request(is_regular(handle), SYS_read, descriptor(handle),
+    const long n = request(reading(handle), SYS_read, descriptor(handle),
                            reinterpret_cast<long>(buffer), count);
     if (n < 0) return failure(Request::read);
     got = static_cast<uint16_t>(n);
@@ -246,7 +266,7 @@ uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got
 }
 
 uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
-    const long n = request(is_regular(handle), SYS_write, descriptor(handle),
+    const long n = request(writing(handle), SYS_write, descriptor(handle),
                            reinterpret_cast<long>(bytes), count);
     if (n < 0) return failure(Request::write);
     written = static_cast<uint16_t>(n);
@@ -280,7 +300,7 @@ bool is_process_handle(Handle handle) {
 }
 
 void put_console_char(char c) {
-    request(is_regular(1), SYS_write, 1, reinterpret_cast<long>(&c), 1);
+    request(writing(1), SYS_write, 1, reinterpret_cast<long>(&c), 1);
 }
 
 void install_hooks(BreakHook on_break) {

@@ -146,6 +146,12 @@ class FaultMatrix(unittest.TestCase):
         self.assertEqual(len(reads), 3)  # 128 bytes, 74 bytes, then the end of the file
 
 
+# The system calls the program makes itself; a hosted start-up (the sanitizers') adds others,
+# at moments of its own.
+OWN_REQUESTS = {"rt_sigaction", "fstat", "openat", "fcntl", "read", "write", "close",
+                "exit_group"}
+
+
 class BreakAtEveryRequest(unittest.TestCase):
     """SIGINT lands at each request of a run in turn, from the first after the hooks are
     installed to the exit. Before the run starts ending, the break ends it with 255 and no
@@ -159,7 +165,9 @@ class BreakAtEveryRequest(unittest.TestCase):
             calls = traced_requests([SQUARE], d.path)
         names = [name for name, _ in calls]
         texts = [text for _, text in calls]
-        first = names.index("rt_sigaction")  # the break hook, installed first
+        # The break hook, installed first (a hosted start-up, as under the sanitizers, makes
+        # requests of its own before it).
+        first = next(i for i, t in enumerate(texts) if t.startswith("rt_sigaction(SIGINT, {"))
         output_fd = next(t.rsplit("=", 1)[1].split()[0] for t in texts if '"output.txt"' in t)
         reads = [i for i, t in enumerate(texts) if names[i] == "read"]
         if normal_outcome(data)[1] is None:
@@ -172,7 +180,7 @@ class BreakAtEveryRequest(unittest.TestCase):
         counts, found = Counter(), []
         for i, name in enumerate(names):
             counts[name] += 1
-            if i >= first:
+            if i >= first and name in OWN_REQUESTS:
                 found.append((i, name, counts[name]))
         return found, ending, open_output, reads[-1]
 

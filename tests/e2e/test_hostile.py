@@ -14,8 +14,9 @@ from harness import WRAPPER, Workdir, run, start, wait_until_blocked
 
 SQUARE = os.environ.get("SQUARE", "square")
 SITES, _ = cases.load()
-# Limits and closed handles would stop a tool that runs the program, such as valgrind.
-NO_TOOL = not WRAPPER
+# Limits and closed handles would stop a tool that runs the program, such as valgrind, and
+# the sanitizers' own start-up, which needs descriptors before the program runs.
+NO_TOOL = not WRAPPER and os.environ.get("SQUARE_SANITIZED", "0") != "1"
 
 
 def report(code, site):
@@ -31,7 +32,7 @@ def limited(files, close_input=True):
     return setup
 
 
-@unittest.skipUnless(NO_TOOL, "the program runs under a tool")
+@unittest.skipUnless(NO_TOOL, "the program runs under a tool or sanitizers")
 class FewHandles(unittest.TestCase):
     def test_no_handle_left_for_input(self):
         # input.txt lands on handle 0 and cannot be moved above the process's handles.
