@@ -88,6 +88,7 @@ constexpr unsigned long SA_RESTORER_FLAG = 0x04000000;
 BreakHook break_hook; // set while the hooks are installed
 bool ending;          // the run is ending: the hook returned once, or was removed
 bool giving_up;       // a late break made a waiting request give up: so do all later ones
+bool holding_break;   // an open is under way: a break at its end waits for the next request
 bool device_hook_installed;
 int last_error; // errno of the last failed request
 
@@ -177,7 +178,7 @@ long request(Completion completion, long number, long a, long b, long c, long d 
             last_error = EINTR;
             return -1;
         }
-        take_break();
+        if (!holding_break) take_break();
         if (result < 0 && result > -4096) {
             last_error = static_cast<int>(-result);
             return -1;
@@ -198,9 +199,8 @@ uint16_t failure(Request kind) {
     return code_from_errno(last_error, kind, device_hook_installed);
 }
 
-bool query(long fd, struct stat& info) {
-    return request(Completion::ending_in_full, SYS_fstat, fd, reinterpret_cast<long>(&info), 0) ==
-           0;
+bool query(long fd, struct stat& info, Completion completion = Completion::ending_in_full) {
+    return request(completion, SYS_fstat, fd, reinterpret_cast<long>(&info), 0) == 0;
 }
 
 // The files the program opens never take the descriptors 0-2 of the process's own handles: a
@@ -215,11 +215,22 @@ long above_process_handles(long fd, bool keep_in_place) {
     int count = 0;
     while (fd >= 0 && fd <= 2) {
         placeholders[count++] = fd;
-        fd = request(Completion::ending_in_full, SYS_fcntl, fd, F_DUPFD, 0);
+        fd = request(Completion::in_full, SYS_fcntl, fd, F_DUPFD, 0);
     }
     for (int i = 0; i < count; ++i)
         if (fd < 0 || !keep_in_place) system_call(SYS_close, placeholders[i]);
     return fd;
+}
+
+} // namespace
+
+namespace {
+
+// Ends an open that failed: nothing is held, so a break that came meanwhile is taken now.
+uint16_t failed_open() {
+    holding_break = false;
+    take_break();
+    return failure(Request::open);
 }
 
 } // namespace
@@ -235,25 +246,29 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     }
     const bool reading = mode == OpenMode::read_existing;
     const long flags = reading ? O_RDONLY | O_NOCTTY : O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY;
+    // A break that ends a waiting open, or comes before it starts, is taken at once: nothing is
+    // open. One that comes later waits until the caller holds the handle and can release it.
+    holding_break = true;
     long fd = request(Completion::gives_up, SYS_openat, AT_FDCWD, reinterpret_cast<long>(name),
                       flags, 0666);
     fd = above_process_handles(fd, reading);
-    if (fd < 0) return failure(Request::open);
+    if (fd < 0) return failed_open();
 
     bool regular = false; // for output, the device query that follows tells
     struct stat info;
-    if (reading && query(fd, info)) {
+    if (reading && query(fd, info, Completion::in_full)) {
         // A directory opens for reading here, but is no file to read from.
         if (S_ISDIR(info.st_mode)) {
             system_call(SYS_close, fd);
             last_error = EISDIR;
-            return failure(Request::open);
+            return failed_open();
         }
         regular = S_ISREG(info.st_mode);
     }
     slot_descriptor[slot] = fd + 1;
     handle = static_cast<Handle>(FIRST_FILE_HANDLE + slot);
     note_regular(handle, regular);
+    holding_break = false;
     return 0;
 }
 

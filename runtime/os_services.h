@@ -43,9 +43,11 @@ bool is_process_handle(Handle handle);
 void put_console_char(char c);
 
 /// Called by the backend, from the program's own flow, when a keyboard break has arrived: at
-/// the end of the request under way, or in place of a request that was waiting for data.
-/// It does not return while the run is going on; once the run is ending it returns, and a
-/// request it was taken in place of fails.
+/// the end of the request under way, or in place of a request that was waiting for data. A
+/// break at the end of an open that succeeded is taken at the start of the next request, once
+/// the caller holds the new handle and can release it. The hook does not return while the run
+/// is going on; once the run is ending it returns, and a request it was taken in place of
+/// fails.
 using BreakHook = void (*)();
 
 /// Saves the host's keyboard-break and device-error settings and installs the program's.

@@ -38,6 +38,14 @@ struct State {
     std::map<int, uint16_t> short_writes;
     std::vector<std::pair<Op, int>> breaks;
     std::map<Op, int> counts;
+    int requests = 0; // every request of the run so far
+    int failed_request = 0;
+    uint16_t failed_request_code = 0;
+    bool failed_request_persistent = false;
+    int short_request = 0;
+    int break_request = 0;
+    BreakAt break_request_when = BreakAt::start;
+    bool fault_hit = false;
     os::BreakHook hook = nullptr;
     bool console_written_with_hooks = false;
     os::Handle next_handle = 5;
@@ -54,15 +62,42 @@ int exit_status = -1;
 // the hook returns, as it does once the run is ending, the request fails.
 uint16_t begin(Op op) {
     const int nth = ++state.counts[op];
+    const int request = ++state.requests;
     for (const auto& [break_op, break_nth] : state.breaks) {
         if (break_op == op && break_nth == nth && state.hook != nullptr) {
             state.hook();
             return BREAK_FAILURE;
         }
     }
+    if (request == state.break_request && state.break_request_when == BreakAt::start &&
+        state.hook != nullptr) {
+        state.fault_hit = true;
+        state.hook();
+        return BREAK_FAILURE;
+    }
+    if (state.failed_request != 0 &&
+        (request == state.failed_request ||
+         (state.failed_request_persistent && request > state.failed_request))) {
+        state.fault_hit = true;
+        return state.failed_request_code;
+    }
     for (const Fault& f : state.faults)
         if (f.op == op && (f.nth == nth || (f.persistent && nth > f.nth))) return f.code;
     return 0;
+}
+
+// Ends a request that succeeded: a break due at its end is taken now, or, after an open, at
+// the start of the next request, once the caller holds the handle.
+uint16_t finish(uint16_t result, Op op) {
+    if (state.requests == state.break_request && state.break_request_when == BreakAt::end &&
+        state.hook != nullptr) {
+        state.fault_hit = true;
+        if (op == Op::open)
+            state.break_request_when = BreakAt::start, ++state.break_request;
+        else
+            state.hook();
+    }
+    return result;
 }
 
 } // namespace
@@ -106,6 +141,21 @@ void short_write(int nth, uint16_t accepted) {
 }
 void break_at(Op op, int nth) {
     state.breaks.emplace_back(op, nth);
+}
+void fail_request(int nth, uint16_t code, bool persistent) {
+    state.failed_request = nth;
+    state.failed_request_code = code;
+    state.failed_request_persistent = persistent;
+}
+void short_write_request(int nth) {
+    state.short_request = nth;
+}
+void break_at_request(int nth, BreakAt when) {
+    state.break_request = nth;
+    state.break_request_when = when;
+}
+bool fault_hit() {
+    return state.fault_hit;
 }
 
 std::string standard_output() {
@@ -159,7 +209,7 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     }
     handle = state.next_handle++;
     state.open[handle] = {name, 0};
-    return 0;
+    return fake::finish(0, Op::open);
 }
 
 uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
@@ -181,7 +231,7 @@ uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got
     for (uint16_t i = 0; i < got; ++i)
         buffer[i] = static_cast<uint8_t>((*bytes)[*position + i]);
     *position += got;
-    return 0;
+    return fake::finish(0, Op::read);
 }
 
 uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
@@ -191,6 +241,10 @@ uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_
     written = count;
     if (auto it = state.short_writes.find(nth); it != state.short_writes.end())
         written = std::min(count, it->second);
+    if (state.requests == state.short_request && count > 0) {
+        state.fault_hit = true;
+        written = static_cast<uint16_t>(count - 1);
+    }
     const std::string text(reinterpret_cast<const char*>(bytes), written);
     if (handle == 1) {
         state.standard_output += text;
@@ -199,22 +253,26 @@ uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_
     } else {
         return 6;
     }
-    return 0;
+    return fake::finish(0, Op::write);
 }
 
 uint16_t close_file(Handle handle) {
     state.log.push_back("close " + std::to_string(handle));
     const bool known = state.open.erase(handle) == 1;
     if (uint16_t code = fake::begin(Op::close)) return code;
-    return known ? 0 : 6;
+    return known ? fake::finish(0, Op::close) : 6;
 }
 
 bool is_character_device(Handle handle) {
     state.log.push_back("query " + std::to_string(handle));
     if (fake::begin(Op::query) != 0) return false;
-    if (handle == 1) return state.stdout_is_device;
-    auto it = state.open.find(handle);
-    return it != state.open.end() && state.files[it->second.name].device;
+    bool device = state.stdout_is_device;
+    if (handle != 1) {
+        auto it = state.open.find(handle);
+        device = it != state.open.end() && state.files[it->second.name].device;
+    }
+    fake::finish(0, Op::query);
+    return device;
 }
 
 bool is_process_handle(Handle handle) {

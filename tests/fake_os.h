@@ -35,6 +35,17 @@ void short_write(int nth, uint16_t accepted);
 /// Calls the break hook at the start of the nth request of `op`.
 void break_at(Op op, int nth);
 
+/// The same, counting every request of the run alike (opens, reads, writes, closes and
+/// queries), from 1: fails request `nth` (and every later one when `persistent`); lets it, if
+/// a write, accept one byte fewer than asked; calls the break hook in place of it (at its
+/// start) or at its end, once it is done.
+void fail_request(int nth, uint16_t code, bool persistent);
+void short_write_request(int nth);
+enum class BreakAt { start, end };
+void break_at_request(int nth, BreakAt when);
+/// True once a fault, a short write or a break of the calls above has been applied.
+bool fault_hit();
+
 /// Bytes written to handle 1, and the characters of put_console_char.
 std::string standard_output();
 std::string console();

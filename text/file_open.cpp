@@ -14,6 +14,9 @@ uint16_t file_open(TextChannel& channel) {
         if (result != 0) return result;
         channel.handle = opened;
     }
+    // Installed before the device query, so that a run ended by a break taken there still
+    // releases the handle.
+    channel.close_op = file_close;
 
     if (for_input) {
         channel.transfer_op = fill;
@@ -25,7 +28,6 @@ uint16_t file_open(TextChannel& channel) {
         channel.transfer_op = spill;
         channel.flush_op = nullptr;
     }
-    channel.close_op = file_close;
     return 0;
 }
 

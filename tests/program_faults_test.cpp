@@ -1,0 +1,230 @@
+// The whole program over the fake host, with every request of a run failed in turn: request
+// 1, then 2, then 3 ..., until a run completes with no fault hit; with each class of error,
+// once and from then on; with a short write; and with a keyboard break in place of the
+// request or at its end. Each run is checked against the failure table of the README: exit
+// status, report, "output.txt" afterwards, no handle left open, the hooks restored before the
+// report, one report at most. These are the paths that every host's program shares.
+#include "app/square_program.h"
+#include "fake_os.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string PREVIOUS = "previous"; // what "output.txt" holds before each run
+
+struct Outcome {
+    int status;
+    std::string report;
+    std::optional<std::string> output;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+    return out << "status " << o.status << ", report \"" << o.report << "\", output.txt "
+               << (o.output ? "\"" + *o.output + "\"" : "missing");
+}
+
+std::string report(int code, rt::ErrorLocation site) {
+    char line[40];
+    snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", code & 0xFF, site.segment,
+             site.offset);
+    return line;
+}
+
+// What one undisturbed run on `input` does: its requests, as the fake logs them, and where
+// they stand in the run.
+struct Trace {
+    std::string input;
+    std::vector<std::string> requests;
+    int open_output = 0; // the numbers of some requests, counted from 1
+    int first_read = 0;
+    int last_read = 0;
+    int write = 0;     // the spill of the digits, or 0
+    int last_step = 0; // the last request of the failing or final step; later ones end
+    Outcome normal;
+    std::string digits;
+};
+
+// The token the program collects from `bytes`, and whether it is a valid number.
+bool valid_token(const std::string& bytes, std::string& token) {
+    size_t i = 0;
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) <= 0x20 && bytes[i] != 0x1A)
+        ++i;
+    size_t j = i;
+    while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) > 0x20 && j - i < 32)
+        ++j;
+    token = bytes.substr(i, j - i);
+    if (token.empty()) return true;
+    size_t k = token[0] == '+' || token[0] == '-' ? 1 : 0;
+    if (k == token.size()) return false;
+    for (; k < token.size(); ++k)
+        if (token[k] < '0' || token[k] > '9') return false;
+    return true; // the inputs here hold small decimal numbers or none
+}
+
+Outcome run_program(const std::string& input) {
+    fake::set_file("input.txt", input);
+    fake::set_file("output.txt", PREVIOUS);
+    const int status = fake::run([] { app::square_program(); });
+    return {status, fake::console(), fake::file("output.txt")};
+}
+
+Trace undisturbed(const std::string& input) {
+    fake::reset();
+    Trace run{input, {}, 0, 0, 0, 0, 0, run_program(input), ""};
+    run.requests = fake::log();
+    for (int n = 1; n <= static_cast<int>(run.requests.size()); ++n) {
+        const std::string& r = run.requests[n - 1];
+        if (r == "open output.txt") run.open_output = n;
+        if (r.rfind("read ", 0) == 0) {
+            if (run.first_read == 0) run.first_read = n;
+            run.last_read = n;
+        }
+        if (r.rfind("write ", 0) == 0) run.write = n;
+    }
+    // A valid number ends with the close of output.txt, an invalid one with the last read.
+    run.last_step = run.normal.status == 0 ? static_cast<int>(run.requests.size()) : run.last_read;
+    run.digits = run.normal.status == 0 ? *run.normal.output : "";
+    return run;
+}
+
+// The step that request n belongs to, for the report.
+rt::ErrorLocation site_of(const Trace& run, int n) {
+    const std::string& r = run.requests[n - 1];
+    if (r == "open input.txt") return app::OPEN_INPUT;
+    if (r == "open output.txt") return app::OPEN_OUTPUT;
+    if (r.rfind("read ", 0) == 0) return app::READ_NUMBER;
+    if (n < run.write || run.write == 0) return app::CLOSE_INPUT; // the close of input.txt
+    return app::CLOSE_OUTPUT;
+}
+
+// Request n fails with `code`; `persistent`: so does every later one.
+Outcome expected_failure(const Trace& run, int n, uint16_t code, bool persistent) {
+    // A query's answer is not examined: the first later request that counts decides.
+    while (n <= run.last_step && run.requests[n - 1].rfind("query", 0) == 0) {
+        if (!persistent) return run.normal;
+        ++n;
+    }
+    if (n > run.last_step) {
+        // Made while ending, where results are not looked at; from then on every write fails.
+        return run.normal;
+    }
+    const rt::ErrorLocation site = site_of(run, n);
+    const std::string& r = run.requests[n - 1];
+    if (site.offset == app::OPEN_INPUT.offset || site.offset == app::OPEN_OUTPUT.offset)
+        return {code, report(code, site), PREVIOUS};
+    if (site.offset == app::READ_NUMBER.offset) {
+        // What earlier reads brought is still converted; a bad token then says 106.
+        std::string token;
+        const auto earlier_reads = static_cast<size_t>(n - run.first_read);
+        const std::string before = run.input.substr(0, 128 * earlier_reads);
+        const int status = valid_token(before, token) ? code : 106;
+        return {status, report(status, site), ""};
+    }
+    // A close of input.txt or of output.txt, or the spill between them. The termination
+    // writes the digits if the spill has not been made, unless every request fails by then.
+    const bool digits_written = r.rfind("write", 0) == 0 ? false : (n > run.write || !persistent);
+    return {code, report(code, site), digits_written ? run.digits : ""};
+}
+
+Outcome expected_short_write(const Trace& run) {
+    return {101, report(101, app::CLOSE_OUTPUT), run.digits.substr(0, run.digits.size() - 1)};
+}
+
+Outcome expected_break(const Trace& run, int n, fake::BreakAt when) {
+    if (n > run.last_step) return run.normal; // taken while ending: changes nothing
+    std::optional<std::string> output = "";
+    if (n < run.open_output || (n == run.open_output && when == fake::BreakAt::start))
+        output = PREVIOUS;
+    else if (n > run.last_read && !(n == run.write && when == fake::BreakAt::start))
+        output = run.digits; // pending, written by the termination
+    // A break in place of the spill meets the digits already out of the buffer: as for a
+    // request that waits on a device, they are given up.
+    return {255, "", output};
+}
+
+class ProgramFaults : public ::testing::Test {
+  protected:
+    std::map<std::string, int> tally;
+
+    // Runs `inject` on request 1, 2, ... until a run ends with no fault hit.
+    template <typename Inject, typename Expect>
+    void every_request(const Trace& run, const std::string& kind, Inject inject, Expect expect) {
+        for (int n = 1;; ++n) {
+            fake::reset();
+            inject(n);
+            const Outcome got = run_program(run.input);
+            if (!fake::fault_hit()) {
+                EXPECT_EQ(got, run.normal) << kind << " beyond the run, input \"" << run.input;
+                break;
+            }
+            const std::string label = kind + " at request " + std::to_string(n) + " (" +
+                                      run.requests[n - 1] + "), input \"" + run.input + "\"";
+            EXPECT_EQ(got, expect(n)) << label;
+            EXPECT_TRUE(fake::handles_left_open().empty()) << label;
+            EXPECT_FALSE(fake::console_written_with_hooks()) << label;
+            EXPECT_FALSE(fake::hooks_installed()) << label;
+            EXPECT_LE(got.report.size(), report(0, {0, 0}).size()) << label;
+            ++tally[kind];
+        }
+    }
+
+    void TearDown() override {
+        int total = 0;
+        for (const auto& [kind, count] : tally) {
+            std::printf("  %-28s %d runs\n", kind.c_str(), count);
+            total += count;
+        }
+        std::printf("  total %d runs\n", total);
+    }
+};
+
+const std::vector<std::string> INPUTS = {"12", "abc", std::string(200, ' ') + "-12", ""};
+const std::vector<uint16_t> ERROR_CODES = {2, 3, 4, 5, 6, 31, 101, 150, 152, 160, 161, 162};
+
+TEST_F(ProgramFaults, EveryRequestFailsWithEveryErrorOnceAndFromThenOn) {
+    for (const std::string& input : INPUTS) {
+        const Trace run = undisturbed(input);
+        for (const uint16_t code : ERROR_CODES) {
+            for (const bool persistent : {false, true}) {
+                every_request(
+                    run, std::string(persistent ? "persistent " : "once ") + std::to_string(code),
+                    [&](int n) { fake::fail_request(n, code, persistent); },
+                    [&](int n) { return expected_failure(run, n, code, persistent); });
+            }
+        }
+    }
+}
+
+TEST_F(ProgramFaults, TheWriteOfTheDigitsIsShort) {
+    for (const std::string& input : {std::string("12"), std::string(200, ' ') + "-12"}) {
+        const Trace run = undisturbed(input);
+        ASSERT_NE(run.write, 0);
+        fake::reset();
+        fake::short_write_request(run.write);
+        EXPECT_EQ(run_program(input), expected_short_write(run)) << input;
+        EXPECT_TRUE(fake::handles_left_open().empty());
+        ++tally["short write"];
+    }
+}
+
+TEST_F(ProgramFaults, AKeyboardBreakInPlaceOfEveryRequestAndAtItsEnd) {
+    for (const std::string& input : INPUTS) {
+        const Trace run = undisturbed(input);
+        for (const auto when : {fake::BreakAt::start, fake::BreakAt::end}) {
+            every_request(
+                run, when == fake::BreakAt::start ? "break in place" : "break at the end",
+                [&](int n) { fake::break_at_request(n, when); },
+                [&](int n) { return expected_break(run, n, when); });
+        }
+    }
+}
+
+} // namespace
