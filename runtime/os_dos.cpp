@@ -4,7 +4,10 @@
 // DOS error numbers are already the program's codes. The device-error hook (interrupt 24h)
 // fails the request that met the failure, without asking the user, and records the device
 // error number; the request then reports 150 plus that number. The keyboard-break hook
-// (interrupt 23h) runs the break hook on a stack of its own.
+// (interrupt 23h) notes the break, which the program takes at the end of the request under way
+// (a write, for one, has its bytes out of the buffer already and must be made), or before the
+// next one; only in a read, which can wait for ever on a device, does it run the break hook at
+// once, on a stack of its own.
 #include "runtime/io_status.h"
 #include "runtime/os_services.h"
 
@@ -13,6 +16,8 @@
 extern "C" {
 uint8_t square_device_error;      // set by the interrupt 24h handler: low 5 bits of DI
 uint8_t square_device_error_seen; // ... and that it ran
+uint8_t square_break_pending;     // a keyboard break came and waits to be taken
+uint8_t square_break_in_place;    // a read is under way: a break is taken inside it
 void square_on_critical_error();  // interrupt 24h handler
 void square_on_keyboard_break();  // interrupt 23h handler
 void square_keyboard_break();     // what the interrupt 23h handler calls
@@ -38,10 +43,16 @@ square_on_critical_error:
     mov $3, %al
     iret
 
-# Interrupt 23h: Ctrl-C or Ctrl-Break. Run the program's break hook on the program's own
-# stack; it returns only when the run is already ending, and DOS then goes on.
+# Interrupt 23h: Ctrl-C or Ctrl-Break. Outside a read, note it and let DOS go on with the
+# request. In a read, run the program's break hook on the program's own stack; it returns only
+# when the run is already ending, and DOS then goes on.
     .globl square_on_keyboard_break
 square_on_keyboard_break:
+    cmpb $0, %cs:square_break_in_place
+    jne 1f
+    movb $1, %cs:square_break_pending
+    iret
+1:
     cli
     mov %ss, %cs:square_break_saved_ss
     mov %sp, %cs:square_break_saved_sp
@@ -154,37 +165,58 @@ uint16_t outcome(const DosAnswer& answer) {
     return answer.ax;
 }
 
+void take_break() {
+    if (square_break_pending == 0) return;
+    square_break_pending = 0;
+    if (break_hook != nullptr) break_hook(); // returns only once the run is ending
+}
+
+enum class Kind : uint8_t { open, read, write, other };
+
+// One file request, with the keyboard break taken around it: before it, for a break that came
+// between requests (but not before a write, whose bytes have left the buffer), and after it
+// (but not after an open that succeeded: the caller must first hold the handle, to release it).
+DosAnswer request(Kind kind, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+    if (kind != Kind::write) take_break();
+    square_break_in_place = kind == Kind::read;
+    const DosAnswer answer = dos(ax, bx, cx, dx);
+    square_break_in_place = 0;
+    if (kind != Kind::open || answer.failed) take_break();
+    return answer;
+}
+
 } // namespace
 
 uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
-    const DosAnswer answer = mode == OpenMode::read_existing
-                                 ? dos(0x3D00, 0, 0, near(name))  // open, read access
-                                 : dos(0x3C00, 0, 0, near(name)); // create, normal attributes
+    const DosAnswer answer =
+        mode == OpenMode::read_existing
+            ? request(Kind::open, 0x3D00, 0, 0, near(name))  // open, read access
+            : request(Kind::open, 0x3C00, 0, 0, near(name)); // create, normal attributes
     if (const uint16_t code = outcome(answer)) return code;
     handle = answer.ax;
     return 0;
 }
 
 uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
-    const DosAnswer answer = dos(0x3F00, handle, count, near(buffer));
+    const DosAnswer answer = request(Kind::read, 0x3F00, handle, count, near(buffer));
     if (const uint16_t code = outcome(answer)) return code;
     got = answer.ax;
     return 0;
 }
 
 uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
-    const DosAnswer answer = dos(0x4000, handle, count, near(bytes));
+    const DosAnswer answer = request(Kind::write, 0x4000, handle, count, near(bytes));
     if (const uint16_t code = outcome(answer)) return code;
     written = answer.ax;
     return 0;
 }
 
 uint16_t close_file(Handle handle) {
-    return outcome(dos(0x3E00, handle));
+    return outcome(request(Kind::other, 0x3E00, handle));
 }
 
 bool is_character_device(Handle handle) {
-    const DosAnswer answer = dos(0x4400, handle); // device information
+    const DosAnswer answer = request(Kind::other, 0x4400, handle); // device information
     outcome(answer);
     return !answer.failed && (answer.dx & 0x80) != 0;
 }
@@ -199,6 +231,7 @@ void put_console_char(char c) {
 
 void install_hooks(BreakHook on_break) {
     break_hook = on_break;
+    square_break_pending = 0;
     saved_break_vector = get_vector(0x23);
     saved_critical_vector = get_vector(0x24);
     set_vector(0x23, {near_code(square_on_keyboard_break), code_segment()});

@@ -137,6 +137,7 @@ class Dos(unittest.TestCase):
         with open(os.path.join(cls.arguments_dir, "input.txt"), "wb") as f:
             f.write(b"-12")
         cls.break_dir = cls.box.add("HOOKTEST.COM", "B")
+        cls.break_in_write_dir = cls.box.add("HOOKTEST.COM", "W")
         cls.device_dir = cls.box.add("HOOKTEST.COM", "C")
         cls.box.run()
 
@@ -159,6 +160,11 @@ class Dos(unittest.TestCase):
     def test_keyboard_break_hook_ends_the_run_writing_pending_output(self):
         self.assertEqual(DosBox.outcome(self.break_dir), (255, b""))
         with open(find(self.break_dir, "HOOKOUT.TXT"), "rb") as f:
+            self.assertEqual(f.read(), b"pending")
+
+    def test_keyboard_break_during_the_write_of_pending_output_lets_it_be_written(self):
+        self.assertEqual(DosBox.outcome(self.break_in_write_dir), (255, b""))
+        with open(find(self.break_in_write_dir, "HOOKOUT.TXT"), "rb") as f:
             self.assertEqual(f.read(), b"pending")
 
     def test_device_error_hook_fails_the_request_with_150_plus_the_error(self):
