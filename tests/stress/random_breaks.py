@@ -125,7 +125,15 @@ def one_run(square, rng, lengths):
             for sig, moment in zip(plan, moments):
                 spin_until(moment)
                 if sig == "INT" and not catches_breaks(proc.pid):
-                    continue
+                    # Too early: half the time it is dropped, half the time it comes as soon
+                    # as the handler is in, the first moment it may.
+                    deadline = time.perf_counter() + 0.01
+                    wait = rng.random() < 0.5
+                    while (wait and not catches_breaks(proc.pid) and proc.poll() is None and
+                           time.perf_counter() < deadline):
+                        pass
+                    if not catches_breaks(proc.pid):
+                        continue
                 proc.send_signal(getattr(signal, "SIG" + sig))
                 sent_break |= sig == "INT"
         except ProcessLookupError:
