@@ -84,6 +84,7 @@ class DosBox:
         self.runs = []  # (directory name, program, argument)
         shutil.copy(os.path.join(BUILD, "square.com"), os.path.join(root, "SQUARE.COM"))
         shutil.copy(os.path.join(BUILD, "hooktest.com"), os.path.join(root, "HOOKTEST.COM"))
+        shutil.copy(os.path.join(BUILD, "fault.com"), os.path.join(root, "FAULT.COM"))
 
     def add(self, program, argument=""):
         name = f"R{len(self.runs) + 1:03d}"
@@ -170,6 +171,140 @@ class Dos(unittest.TestCase):
     def test_device_error_hook_fails_the_request_with_150_plus_the_error(self):
         self.assertEqual(DosBox.outcome(self.device_dir),
                          (152, cases.report_line(152, 0x000C)))
+
+
+# The fault matrix: every request of a run on "12" and on "abc", the termination's included,
+# failed by FAULT.COM as DOS fails a request. Expected outcomes come from the README's tables.
+DOS_ERRORS = [2, 5, 6, 29, 30]          # passed through as the program's codes
+DEVICE_ERRORS = [0x02, 0x0A, 0x0B]      # critical errors: 150 plus the device error
+FILE_REQUESTS = {"3D", "3C", "3F", "40", "3E", "44"}
+MATRIX_INPUTS = [b"12", b"abc"]
+PREVIOUS = b"previous"
+# The unchecked requests of a run: the device queries, whose failure only means "no device".
+STEP_OF = {"3D": "open_input", "3C": "open_output", "3F": "read"}
+
+
+def child_requests(trace):
+    """The program's own requests in a FAULT T trace: those between FAULT's exec (4B) and the
+    program's end (4C), each as (function, nth of that function)."""
+    functions = trace.split()
+    functions = functions[functions.index("4B") + 1:functions.index("4C")]
+    counts, found = {}, []
+    for function in functions:
+        counts[function] = counts.get(function, 0) + 1
+        found.append((function, counts[function]))
+    return found
+
+
+def normal_outcome(data):
+    if data == b"abc":
+        return 106, cases.report_line(106, SITES["read"]), b""
+    return 0, b"", b"144"
+
+
+def last_step_index(requests, data):
+    """The index of the last request of the step that ends an undisturbed run."""
+    reads = [i for i, (f, _) in enumerate(requests) if f == "3F"]
+    if data == b"abc":
+        return reads[-1]
+    return max(i for i, (f, _) in enumerate(requests) if f == "3E")
+
+
+def expected_fault(requests, data, index, code):
+    """The outcome when request `index` fails with `code` (a DOS error or 150 + device)."""
+    function, nth = requests[index]
+    normal = normal_outcome(data)
+    if function == "44" or index > last_step_index(requests, data):
+        return normal  # not examined, or made while ending
+    if function in ("3D", "3C"):
+        return code, cases.report_line(code, SITES[STEP_OF[function]]), PREVIOUS
+    if function == "3F":
+        # What earlier reads brought is still converted: the whole file fits the first.
+        status = 106 if data == b"abc" and nth > 1 else code
+        return status, cases.report_line(status, SITES["read"]), b""
+    closes = [i for i, (f, _) in enumerate(requests) if f == "3E"]
+    if function == "3E" and index == closes[0]:
+        return code, cases.report_line(code, SITES["close_input"]), b"144"
+    written = b"" if function == "40" else b"144"
+    return code, cases.report_line(code, SITES["close_output"]), written
+
+
+def expected_break(requests, data, index):
+    function, _ = requests[index]
+    if function not in FILE_REQUESTS or index > last_step_index(requests, data):
+        return normal_outcome(data)  # the program's hook is not in, or the run is ending
+    creates = [i for i, (f, _) in enumerate(requests) if f == "3C"]
+    reads = [i for i, (f, _) in enumerate(requests) if f == "3F"]
+    if index < creates[0]:
+        output = PREVIOUS
+    elif index <= reads[-1]:
+        output = b""
+    else:
+        output = normal_outcome(data)[2]
+    return 255, b"", output
+
+
+class DosFaults(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory(prefix="square-dos-faults-")
+        traces = DosBox(os.path.join(cls.tmp.name))
+        trace_dirs = []
+        for data in MATRIX_INPUTS:
+            directory = traces.add("FAULT.COM", "T")
+            with open(os.path.join(directory, "INPUT.TXT"), "wb") as f:
+                f.write(data)
+            trace_dirs.append(directory)
+        traces.run()
+        cls.requests = {}
+        for data, directory in zip(MATRIX_INPUTS, trace_dirs):
+            with open(find(directory, "TRACE.TXT")) as f:
+                cls.requests[data] = child_requests(f.read())
+
+        root = os.path.join(cls.tmp.name, "matrix")
+        os.mkdir(root)
+        box = DosBox(root)
+        cls.runs = []  # (label, directory, expected outcome, kind)
+        for data in MATRIX_INPUTS:
+            requests = cls.requests[data]
+            for index, (function, nth) in enumerate(requests):
+                target = "4400" if function == "44" else function
+                faults = []
+                if function in FILE_REQUESTS:
+                    faults += [(f"E {e}", expected_fault(requests, data, index, e), f"error {e}")
+                               for e in DOS_ERRORS]
+                    faults += [(f"C {d:X}", expected_fault(requests, data, index, 150 + d),
+                                f"critical {d:02X}h") for d in DEVICE_ERRORS]
+                if function in FILE_REQUESTS or function == "06":
+                    faults.append(("B", expected_break(requests, data, index), "break"))
+                for argument, want, kind in faults:
+                    directory = box.add("FAULT.COM", f"{target} {nth} {argument}")
+                    for name, content in (("INPUT.TXT", data), ("OUTPUT.TXT", PREVIOUS)):
+                        with open(os.path.join(directory, name), "wb") as f:
+                            f.write(content)
+                    cls.runs.append((f"{data!r} {function}h #{nth} {argument}", directory, want,
+                                     kind))
+        box.run()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_the_traced_runs_make_the_requests_of_the_documented_sequence(self):
+        files = [f for f, _ in self.requests[b"12"] if f in FILE_REQUESTS]
+        self.assertEqual(files, ["44", "3D", "3C", "44", "3F", "3F", "3E", "40", "3E"])
+        self.assertEqual([f for f, _ in self.requests[b"abc"]].count("06"), 33)
+
+    def test_every_request_failed_with_every_error_and_a_break(self):
+        tally = {}
+        for label, directory, want, kind in self.runs:
+            with self.subTest(label):
+                status, out = DosBox.outcome(directory)
+                self.assertNotEqual(status, 250, "the request named never came")
+                self.assertEqual((status, out, output_state(directory)), want)
+            tally[kind] = tally.get(kind, 0) + 1
+        print("\nDOS runs by fault:", ", ".join(f"{k} {v}" for k, v in sorted(tally.items())),
+              f"(total {len(self.runs)})")
 
 
 if __name__ == "__main__":
