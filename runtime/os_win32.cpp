@@ -22,6 +22,7 @@ constexpr Handle TABLE_SIZE = 20;
 HANDLE handles[TABLE_SIZE]; // files the program opened; null for a free slot
 
 BreakHook break_hook; // set while the hooks are installed
+bool ending;          // the run is ending: the hook returned once, or was removed
 bool device_hook_installed;
 HANDLE main_thread;
 CRITICAL_SECTION cancel_lock;  // the flow leaves a waiting request only under this lock
@@ -57,9 +58,19 @@ BOOL WINAPI on_console_break(DWORD event) {
 }
 
 void take_break() {
-    if (break_pending == 0 || break_hook == nullptr) return;
+    if (break_pending == 0 || ending) return;
     InterlockedExchange(&break_pending, 0);
-    break_hook(); // returns only once the run is already ending
+    if (break_hook != nullptr) break_hook(); // returns only once the run is already ending
+    // Still a break for what follows: the handler goes on cancelling a request that waits.
+    ending = true;
+    InterlockedExchange(&break_pending, 1);
+}
+
+// The error of a request that failed: a failure whatever its number, none included, which the
+// table makes a general failure.
+DWORD failed_error() {
+    const DWORD error = GetLastError();
+    return error != 0 ? error : ~DWORD{0};
 }
 
 bool may_wait(HANDLE handle) {
@@ -67,18 +78,19 @@ bool may_wait(HANDLE handle) {
 }
 
 // Runs one transfer; answers 0 or the error number. A transfer that may wait is given up,
-// with nothing transferred, when a break arrives before it or while it waits.
+// with nothing transferred, when a break arrives before it or while it waits; once the run is
+// ending, only when the break comes while it waits.
 template <class Transfer>
 DWORD request(HANDLE handle, Transfer transfer) {
     DWORD error = 0;
     if (!may_wait(handle)) {
-        if (!transfer()) error = GetLastError();
+        if (!transfer()) error = failed_error();
     } else {
         InterlockedExchange(&waiting_request, 1);
-        if (break_pending != 0)
+        if (break_pending != 0 && !ending)
             error = ERROR_OPERATION_ABORTED;
         else if (!transfer())
-            error = GetLastError();
+            error = failed_error();
         EnterCriticalSection(&cancel_lock);
         InterlockedExchange(&waiting_request, 0);
         LeaveCriticalSection(&cancel_lock);
@@ -141,7 +153,7 @@ uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_
 uint16_t close_file(Handle handle) {
     const HANDLE host = host_handle(handle);
     if (handle >= FIRST_FILE && handle < TABLE_SIZE) handles[handle] = nullptr;
-    const DWORD error = CloseHandle(host) ? 0 : GetLastError();
+    const DWORD error = CloseHandle(host) ? 0 : failed_error();
     take_break();
     return error == 0 ? 0 : failure(error);
 }
@@ -155,12 +167,14 @@ bool is_process_handle(Handle handle) {
 }
 
 void put_console_char(char c) {
+    const HANDLE host = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD written;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), &c, 1, &written, nullptr);
+    request(host, [&] { return WriteFile(host, &c, 1, &written, nullptr); });
 }
 
 void install_hooks(BreakHook on_break) {
     break_pending = 0;
+    ending = false;
     break_hook = on_break;
     device_hook_installed = true;
     // Failures and a missing console only mean that no break can arrive.
@@ -170,9 +184,12 @@ void install_hooks(BreakHook on_break) {
     SetConsoleCtrlHandler(on_console_break, TRUE);
 }
 
+// The break hook is taken away, but the console handler stays until the exit: a break after
+// this point must neither end the process with a status of its own nor be taken as a break.
+// It only makes a request that waits give up.
 void restore_hooks() {
-    SetConsoleCtrlHandler(on_console_break, FALSE);
     break_hook = nullptr;
+    ending = true;
     device_hook_installed = false;
 }
 

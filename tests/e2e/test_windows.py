@@ -1,0 +1,346 @@
+"""The Windows program under Wine, beyond the shared cases: every kernel32 request on its files
+failed in turn through the test build's import-slot injector (square_inject.exe), the keyboard
+break as Wine delivers it (a SIGINT to the Wine process becomes CTRL_C_EVENT), and real faults
+of the file system. Under Wine a break cannot end a request that waits (CancelSynchronousIo
+fails there), so the tests supply the data that ends the wait and check that the break is
+taken when the request returns. Expected outcomes come from the README's Win32 table.
+
+SQUARE is square.exe, SQUARE_INJECT square_inject.exe, SQUARE_WRAPPER the Wine command."""
+
+import concurrent.futures
+import fcntl
+import os
+import signal
+import socket
+import subprocess
+import time
+import unittest
+
+import cases
+from harness import WRAPPER, Workdir, run
+
+SQUARE = os.environ.get("SQUARE", "square.exe")
+INJECT = os.environ.get("SQUARE_INJECT", "square_inject.exe")
+SITES, _ = cases.load()
+
+# Win32 errors that the matrix gives each request: the README's table names each class.
+WIN32_ERRORS = [0, 2, 3, 4, 5, 6, 19, 21, 23, 25, 29, 30, 31, 32, 33, 34, 38, 39, 50, 87, 109,
+                112, 161, 267, 995, 1117, 1167]
+INPUTS = [b"12", b"abc", b" " * 200 + b"12", b""]
+FUNCTIONS = {"CreateFileA", "ReadFile", "WriteFile", "CloseHandle", "GetFileType"}
+
+
+def code_of(error):
+    """The program's code for a Win32 error, as the README's table gives it."""
+    if error in (112, 39):
+        return 101
+    if 19 <= error <= 34 and error not in (32, 33):
+        return 150 + error - 19
+    if error == 1167:
+        return 152
+    if error == 1117:
+        return 162
+    if error in (161, 267):
+        return 3
+    if error == 0 or error > 255 or 101 <= error <= 106 or 150 <= error <= 181:
+        return 31
+    return error
+
+
+def report(code, site):
+    return cases.report_line(code, SITES[site])
+
+
+def token_of(data):
+    i = 0
+    while i < len(data) and data[i] <= 0x20 and data[i] != 0x1A:
+        i += 1
+    j = i
+    while j < len(data) and data[j] > 0x20 and j - i < 32:
+        j += 1
+    return data[i:j]
+
+
+def normal_outcome(data):
+    token = token_of(data)
+    if token and not token.isdigit():
+        return 106, "read", b""
+    value = int(token) if token else 0
+    number = (value + 2 ** 15) % 2 ** 16 - 2 ** 15
+    return 0, None, str((number * number + 2 ** 15) % 2 ** 16 - 2 ** 15).encode()
+
+
+def run_injected(directory, fault, device=None):
+    env = dict(os.environ, SQUARE_FAULT=fault)
+    if device:
+        env["SQUARE_CHARACTER_DEVICE"] = device
+    done = subprocess.run(WRAPPER + [INJECT], cwd=directory, env=env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    return done.returncode, done.stdout, done.stderr
+
+
+def requests_of(data, device=None):
+    """The calls of an undisturbed run: (function, file, nth of that pair)."""
+    with Workdir() as d:
+        d.write("input.txt", data)
+        _, _, trace = run_injected(d.path, "trace", device)
+    counts, found = {}, []
+    for line in trace.decode(errors="replace").splitlines():
+        words = line.split()
+        if len(words) != 2 or words[0] not in FUNCTIONS:
+            continue  # Wine's own words
+        function, file = words
+        counts[(function, file)] = counts.get((function, file), 0) + 1
+        found.append((function, file, counts[(function, file)]))
+    return found
+
+
+def expected(data, requests, index, error, device):
+    """(status, report site, "output.txt") when call `index` fails with `error` ("short": a
+    write that takes one byte fewer)."""
+    function, file, nth = requests[index]
+    normal = normal_outcome(data)
+    if function == "WriteFile" and file == "stdout":
+        # A character of the report, written without a look at the answer: it is missing.
+        return normal[0], ("cut", nth - 1), normal[2]
+    if function == "GetFileType" or file == "stdout":
+        return normal  # not examined: no device, or a request that may wait
+    # The index of the last call of the step that ends an undisturbed run.
+    reads = [i for i, r in enumerate(requests) if r[0] == "ReadFile"]
+    last = reads[-1] if normal[1] == "read" else len(requests) - 1
+    if index > last:
+        return normal  # made while ending, where results are not looked at
+    if function == "CreateFileA":
+        step = "open_input" if file == "input.txt" else "open_output"
+        return code_of(error), step, b"previous"
+    if function == "ReadFile":
+        if error in (109, 38):  # a broken pipe, the end of the file: the data ends there
+            token = token_of(data[:128 * (nth - 1)])
+            if token and not token.isdigit():
+                return 106, "read", b""
+            return normal_outcome(data[:128 * (nth - 1)])
+        token = token_of(data[:128 * (nth - 1)])
+        return (106 if token and not token.isdigit() else code_of(error)), "read", b""
+    if function == "CloseHandle" and file == "input.txt":
+        return code_of(error), "close_input", normal[2]
+    if function == "WriteFile":
+        if device:
+            if error == "short":
+                return normal[0], normal[1], normal[2][:-1]  # a device takes what it takes
+            return code_of(error), "write", b""
+        if error == "short":
+            return 101, "close_output", normal[2][:-1]
+        return code_of(error), "close_output", b""
+    return code_of(error), "close_output", normal[2]  # the close of output.txt
+
+
+def injected_run(data, fault, device):
+    """One run of the injector in a directory of its own: (status, stdout, stderr, output)."""
+    with Workdir() as d:
+        d.write("input.txt", data)
+        d.write("output.txt", b"previous")
+        status, out, err = run_injected(d.path, fault, device)
+        return status, out, err, d.read("output.txt")
+
+
+class KernelRequests(unittest.TestCase):
+    def check_matrix(self, device=None):
+        plan = []  # (label, function, data, fault, expected outcome)
+        for data in INPUTS:
+            requests = requests_of(data, device)
+            self.assertIn(("ReadFile", "input.txt", 1), requests)
+            for index, (function, file, nth) in enumerate(requests):
+                errors = list(WIN32_ERRORS) + (["short"] if function == "WriteFile" else [])
+                for error in errors:
+                    status, site, output = expected(data, requests, index, error, device)
+                    if isinstance(site, tuple):
+                        line = report(status, normal_outcome(data)[1])
+                        shown = line[:site[1]] + line[site[1] + 1:]
+                    else:
+                        shown = b"" if site is None else report(status, site)
+                    want = (status, shown, output)
+                    plan.append((f"{data[:12]!r} {function} {file} #{nth} {error}", function,
+                                 data, f"{function} {file} {nth} {error}", want))
+        # Wine runs take a while each: eight at a time, on the one server.
+        with concurrent.futures.ThreadPoolExecutor(8) as pool:
+            results = list(pool.map(lambda p: injected_run(p[2], p[3], device), plan))
+        tally = {}
+        for (label, function, _, _, want), (status, out, err, output) in zip(plan, results):
+            with self.subTest(label):
+                self.assertIn(b"fault hit", err)
+                self.assertEqual((status, out, output), want)
+            tally[function] = tally.get(function, 0) + 1
+        print(f"\ninjected runs{' (output.txt a character device)' if device else ''}: " +
+              ", ".join(f"{k} {v}" for k, v in sorted(tally.items())) + f" (total {len(plan)})")
+
+    def test_every_request_with_every_error(self):
+        self.check_matrix()
+
+    def test_every_request_with_output_a_character_device(self):
+        self.check_matrix(device="output.txt")
+
+
+def wine_process_fds(proc):
+    """The files the Wine process of the program holds open."""
+    found = set()
+    try:
+        for fd in os.listdir(f"/proc/{proc.pid}/fd"):
+            try:
+                found.add(os.path.basename(os.readlink(f"/proc/{proc.pid}/fd/{fd}")))
+            except OSError:
+                pass
+    except FileNotFoundError:
+        pass
+    return found
+
+
+def wait_for(condition, timeout=30):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        time.sleep(0.02)
+    raise AssertionError("the program never got there")
+
+
+def filled_pipe(write_end):
+    """Fills a pipe (or FIFO) to the brim; answers how many bytes it holds."""
+    fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+    os.set_blocking(write_end, False)
+    filler = 0
+    try:
+        while True:
+            filler += os.write(write_end, b"x" * 4096)
+    except BlockingIOError:
+        pass
+    return filler
+
+
+def drain(read_end):
+    os.set_blocking(read_end, False)
+    data = b""
+    try:
+        while chunk := os.read(read_end, 65536):
+            data += chunk
+    except BlockingIOError:
+        pass
+    return data
+
+
+class KeyboardBreak(unittest.TestCase):
+    def start(self, d, stdout=subprocess.PIPE):
+        return subprocess.Popen(WRAPPER + [SQUARE], cwd=d.path, stdin=subprocess.DEVNULL,
+                                stdout=stdout, stderr=subprocess.DEVNULL)
+
+    def test_break_while_input_waits_on_a_fifo_is_taken_when_the_read_returns(self):
+        with Workdir() as d:
+            os.mkfifo(d.file("input.txt"))
+            # Held open for writing first: under Wine a FIFO with no writer reads as empty.
+            writer = os.open(d.file("input.txt"), os.O_RDWR)
+            try:
+                proc = self.start(d)
+                wait_for(lambda: d.read("output.txt") is not None)
+                time.sleep(0.5)  # in the read, which waits for data
+                proc.send_signal(signal.SIGINT)
+                time.sleep(0.3)
+                os.write(writer, b"12 ")
+                out, _ = proc.communicate(timeout=30)
+            finally:
+                os.close(writer)
+            self.assertEqual((proc.returncode, out, d.read("output.txt")), (255, b"", b""))
+
+    def test_break_while_output_waits_on_a_full_fifo_lets_the_digits_through(self):
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            os.mkfifo(d.file("output.txt"))
+            reader = os.open(d.file("output.txt"), os.O_RDWR)
+            try:
+                filler = filled_pipe(reader)
+                proc = self.start(d)
+                wait_for(lambda: "output.txt" in wine_process_fds(proc) and
+                         "input.txt" not in wine_process_fds(proc))
+                time.sleep(0.5)  # writing the digits at the close, into the full FIFO
+                proc.send_signal(signal.SIGINT)
+                time.sleep(0.3)
+                received = drain(reader)
+                out, _ = proc.communicate(timeout=30)
+                received += drain(reader)
+            finally:
+                os.close(reader)
+            self.assertEqual((proc.returncode, out, received[filler:]), (255, b"", b"144"))
+
+    def test_without_a_break_the_same_run_ends_normally(self):
+        with Workdir() as d:
+            os.mkfifo(d.file("input.txt"))
+            writer = os.open(d.file("input.txt"), os.O_RDWR)
+            try:
+                proc = self.start(d)
+                wait_for(lambda: d.read("output.txt") is not None)
+                os.write(writer, b"12 ")
+                out, _ = proc.communicate(timeout=30)
+            finally:
+                os.close(writer)
+            self.assertEqual((proc.returncode, out, d.read("output.txt")), (0, b"", b"144"))
+
+    def test_a_break_while_the_report_waits_changes_nothing(self):
+        read_end, write_end = os.pipe()
+        try:
+            filler = filled_pipe(write_end)
+            os.set_blocking(write_end, True)
+            with Workdir() as d:
+                d.write("input.txt", b"abc")
+                proc = self.start(d, stdout=write_end)
+                os.close(write_end)
+                write_end = None
+                wait_for(lambda: d.read("output.txt") is not None and
+                         not {"input.txt", "output.txt"} & wine_process_fds(proc))
+                time.sleep(0.5)  # writing the report into the full pipe
+                proc.send_signal(signal.SIGINT)
+                time.sleep(0.3)
+                received = drain(read_end)
+                status = proc.wait(timeout=30)
+                received += drain(read_end)
+            self.assertEqual((status, received[filler:]), (106, report(106, "read")))
+        finally:
+            for fd in (read_end, write_end):
+                if fd is not None:
+                    os.close(fd)
+
+
+@unittest.skipUnless(os.geteuid() == 0, "mounting a small file system needs root")
+class FullDisk(unittest.TestCase):
+    def test_full_file_system_is_disk_full_at_the_close(self):
+        with Workdir() as d:
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8k", "tmpfs", d.path], check=True)
+            try:
+                d.write("input.txt", b" " * 200 + b"12")
+                filler = os.open(d.file("filler"), os.O_WRONLY | os.O_CREAT)
+                try:
+                    while os.write(filler, b"x" * 512):
+                        pass
+                except OSError:  # full
+                    pass
+                os.close(filler)
+                self.assertEqual(run([SQUARE], d.path), (101, report(101, "close_output")))
+            finally:
+                subprocess.run(["umount", d.path], check=True)
+
+
+class OddFiles(unittest.TestCase):
+    def test_files_that_are_no_files(self):
+        rows = [
+            ("a symbolic link loop", lambda d: os.symlink("input.txt", d.file("input.txt")),
+             (31, report(31, "open_input"))),
+            ("a Unix socket", lambda d: socket.socket(socket.AF_UNIX).bind(d.file("input.txt")),
+             (31, report(31, "open_input"))),
+            ("/proc/self/mem", lambda d: os.symlink("/proc/self/mem", d.file("input.txt")),
+             (152, report(152, "read"))),
+        ]
+        for label, make, want in rows:
+            with self.subTest(label), Workdir() as d:
+                make(d)
+                self.assertEqual(run([SQUARE], d.path), want)
+
+
+if __name__ == "__main__":
+    unittest.main()

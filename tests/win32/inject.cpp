@@ -1,0 +1,167 @@
+// The fault injector of the Windows test build: linked into square_inject.exe beside the
+// program's own objects, it takes the place of the import slots of the kernel32 requests the
+// program makes on its files (the linker's --wrap), and fails one of them as the environment
+// says; every other call goes on to the real function. The program's own square.exe has no
+// part of it.
+//
+//   SQUARE_FAULT="FUNCTION FILE NTH ACTION"   fail the NTH call of FUNCTION (CreateFileA,
+//       ReadFile, WriteFile, CloseHandle, GetFileType) on FILE (input.txt, output.txt or
+//       stdout): ACTION is a Win32 error number, given by GetLastError (0 too), or "short" for
+//       a write that takes one byte fewer than asked
+//   SQUARE_FAULT="trace"                      fail nothing; list every call on standard error
+//   SQUARE_CHARACTER_DEVICE=FILE              GetFileType calls FILE a character device
+//
+// A fault that is applied says "fault hit" on standard error.
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+struct Fault {
+    char function[16];
+    char file[16];
+    int nth;
+    bool short_write;
+    DWORD error;
+    int seen;
+};
+
+Fault fault;
+bool tracing;
+bool loaded;
+char character_device[16];
+HANDLE file_handles[2];
+char file_names[2][16];
+
+template <class Function>
+Function real(const char* name) {
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+}
+
+void say(const char* text) {
+    static auto write =
+        real<BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED)>("WriteFile");
+    DWORD written;
+    write(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(strlen(text)), &written,
+          nullptr);
+}
+
+void load() {
+    if (loaded) return;
+    loaded = true;
+    char text[80] = {};
+    GetEnvironmentVariableA("SQUARE_CHARACTER_DEVICE", character_device, sizeof character_device);
+    if (GetEnvironmentVariableA("SQUARE_FAULT", text, sizeof text) == 0) return;
+    if (strcmp(text, "trace") == 0) {
+        tracing = true;
+        return;
+    }
+    char action[16] = {};
+    if (sscanf(text, "%15s %15s %d %15s", fault.function, fault.file, &fault.nth, action) != 4)
+        return;
+    fault.short_write = strcmp(action, "short") == 0;
+    fault.error = static_cast<DWORD>(strtoul(action, nullptr, 10));
+}
+
+const char* file_of(HANDLE handle) {
+    for (int i = 0; i < 2; ++i)
+        if (file_handles[i] == handle && handle != nullptr) return file_names[i];
+    if (handle == GetStdHandle(STD_OUTPUT_HANDLE)) return "stdout";
+    return "other";
+}
+
+// True when this call is the one to fail.
+bool due(const char* function, const char* file) {
+    load();
+    if (tracing) {
+        say(function);
+        say(" ");
+        say(file);
+        say("\n");
+    }
+    if (strcmp(fault.function, function) != 0 || strcmp(fault.file, file) != 0) return false;
+    if (++fault.seen != fault.nth) return false;
+    say("fault hit\n");
+    return true;
+}
+
+HANDLE WINAPI create_file(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                          DWORD disposition, DWORD flags, HANDLE template_file) {
+    if (due("CreateFileA", name) && !fault.short_write) {
+        SetLastError(fault.error);
+        return INVALID_HANDLE_VALUE;
+    }
+    static auto create = real<decltype(&CreateFileA)>("CreateFileA");
+    const HANDLE opened = create(name, access, share, security, disposition, flags, template_file);
+    if (opened != INVALID_HANDLE_VALUE) {
+        const int slot = strcmp(name, "input.txt") == 0 ? 0 : 1;
+        file_handles[slot] = opened;
+        strncpy(file_names[slot], name, sizeof file_names[slot] - 1);
+    }
+    return opened;
+}
+
+BOOL WINAPI read_file(HANDLE handle, LPVOID buffer, DWORD count, LPDWORD got,
+                      LPOVERLAPPED overlapped) {
+    if (due("ReadFile", file_of(handle)) && !fault.short_write) {
+        if (got != nullptr) *got = 0;
+        SetLastError(fault.error);
+        return FALSE;
+    }
+    static auto read = real<decltype(&ReadFile)>("ReadFile");
+    return read(handle, buffer, count, got, overlapped);
+}
+
+BOOL WINAPI write_file(HANDLE handle, LPCVOID bytes, DWORD count, LPDWORD written,
+                       LPOVERLAPPED overlapped) {
+    static auto write = real<decltype(&WriteFile)>("WriteFile");
+    if (due("WriteFile", file_of(handle))) {
+        if (fault.short_write && count > 0)
+            return write(handle, bytes, count - 1, written, overlapped);
+        if (written != nullptr) *written = 0;
+        SetLastError(fault.error);
+        return FALSE;
+    }
+    return write(handle, bytes, count, written, overlapped);
+}
+
+BOOL WINAPI close_handle(HANDLE handle) {
+    const char* file = file_of(handle);
+    if (due("CloseHandle", file) && !fault.short_write) {
+        SetLastError(fault.error);
+        return FALSE;
+    }
+    for (HANDLE& known : file_handles)
+        if (known == handle) known = nullptr;
+    static auto close = real<decltype(&CloseHandle)>("CloseHandle");
+    return close(handle);
+}
+
+DWORD WINAPI get_file_type(HANDLE handle) {
+    const char* file = file_of(handle);
+    if (due("GetFileType", file) && !fault.short_write) {
+        SetLastError(fault.error);
+        return FILE_TYPE_UNKNOWN;
+    }
+    if (character_device[0] != '\0' && strcmp(character_device, file) == 0) return FILE_TYPE_CHAR;
+    static auto type = real<decltype(&GetFileType)>("GetFileType");
+    return type(handle);
+}
+
+} // namespace
+
+// The import slots, in place of kernel32's: the program calls through them.
+extern "C" {
+void*
+    wrapped_create_file __asm__("__wrap___imp_CreateFileA") = reinterpret_cast<void*>(&create_file);
+void* wrapped_read_file __asm__("__wrap___imp_ReadFile") = reinterpret_cast<void*>(&read_file);
+void* wrapped_write_file __asm__("__wrap___imp_WriteFile") = reinterpret_cast<void*>(&write_file);
+void* wrapped_close_handle __asm__("__wrap___imp_CloseHandle") =
+    reinterpret_cast<void*>(&close_handle);
+void* wrapped_get_file_type __asm__("__wrap___imp_GetFileType") =
+    reinterpret_cast<void*>(&get_file_type);
+}
