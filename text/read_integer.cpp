@@ -13,7 +13,8 @@ struct TokenScan {
 };
 
 // A machine word of input bytes, examined all at once while skipping long runs of blanks.
-using Word = unsigned long;
+// uintptr_t is a machine word on every host; unsigned long is 32 bits on Win64.
+using Word = uintptr_t;
 constexpr Word ONES = ~Word{0} / 0xFF; // 0x01 in every byte
 constexpr Word HIGH_BITS = ONES * 0x80;
 

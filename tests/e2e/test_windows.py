@@ -10,6 +10,7 @@ SQUARE is square.exe, SQUARE_INJECT square_inject.exe, SQUARE_WRAPPER the Wine c
 import concurrent.futures
 import fcntl
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -20,6 +21,8 @@ import cases
 from harness import WRAPPER, Workdir, run
 
 SQUARE = os.environ.get("SQUARE", "square.exe")
+LAUNCHER = os.environ.get("BREAK_LAUNCHER", "break_launcher.exe")
+AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
 INJECT = os.environ.get("SQUARE_INJECT", "square_inject.exe")
 SITES, _ = cases.load()
 
@@ -305,6 +308,115 @@ class KeyboardBreak(unittest.TestCase):
             for fd in (read_end, write_end):
                 if fd is not None:
                     os.close(fd)
+
+
+class ConsoleBreak(unittest.TestCase):
+    """The break as a console raises it: from a program that shares the console, and from a
+    terminal. In both, the input waits on a FIFO; the data that ends the wait comes after the
+    break, which is taken when the read returns."""
+
+    def waiting_on_input(self, d):
+        os.mkfifo(d.file("input.txt"))
+        return os.open(d.file("input.txt"), os.O_RDWR)
+
+    def test_ctrl_c_raised_on_the_console_by_another_program(self):
+        with Workdir() as d:
+            writer = self.waiting_on_input(d)
+            shutil.copy(SQUARE, d.file("square.exe"))
+            try:
+                proc = subprocess.Popen(WRAPPER + [LAUNCHER, "square.exe"], cwd=d.path,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+                wait_for(lambda: d.read("output.txt") is not None)
+                time.sleep(0.5)
+                d.write("go", b"")
+                time.sleep(0.5)
+                os.write(writer, b"12 ")
+                status = proc.wait(timeout=30)
+            finally:
+                os.close(writer)
+            self.assertEqual((status, d.read("output.txt")), (255, b""))
+
+    def test_ctrl_c_typed_at_a_terminal(self):
+        tmux = shutil.which("tmux")  # the suite is registered only where tmux is
+        with Workdir() as d:
+            writer = self.waiting_on_input(d)
+            socket_name = "square-" + os.path.basename(d.path)
+            command = " ".join(WRAPPER + [SQUARE]) + "; echo $? > status"
+            try:
+                subprocess.run([tmux, "-L", socket_name, "new-session", "-d", "-x", "80", "-y",
+                                "24", "-c", d.path, command], check=True, env=os.environ)
+                wait_for(lambda: d.read("output.txt") is not None)
+                time.sleep(0.5)
+                subprocess.run([tmux, "-L", socket_name, "send-keys", "C-c"], check=True)
+                time.sleep(0.5)
+                os.write(writer, b"12 ")
+                wait_for(lambda: (d.read("status") or b"").endswith(b"\n"))
+            finally:
+                os.close(writer)
+                subprocess.run([tmux, "-L", socket_name, "kill-server"],
+                               stderr=subprocess.DEVNULL)
+            self.assertEqual((d.read("status"), d.read("output.txt")), (b"255\n", b""))
+
+
+@unittest.skipUnless(os.geteuid() == 0, "needs root: to mount, and to become another user")
+class Permissions(unittest.TestCase):
+    """As root, Wine's permissions do not bite: an unprivileged user, with a Wine prefix of
+    its own, meets unreadable and unwritable files; a read-only mount refuses any user."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.home = Workdir()
+        os.chmod(cls.home.path, 0o755)
+        cls.prefix = cls.home.file("prefix")
+        os.mkdir(cls.prefix)
+        os.chown(cls.prefix, 65534, 65534)
+        shutil.copy(SQUARE, cls.home.file("square.exe"))
+        cls.env = dict(os.environ, WINEPREFIX=cls.prefix, HOME=cls.home.path)
+        subprocess.run(AS_NOBODY + ["setarch", "-R", "wineboot", "--init"], env=cls.env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=300)
+        subprocess.run(AS_NOBODY + ["setarch", "-R", "wineserver", "-p"], env=cls.env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run(AS_NOBODY + ["wineserver", "-k"], env=cls.env, stderr=subprocess.DEVNULL)
+        cls.home.__exit__()
+
+    def run_as_nobody(self, d):
+        os.chmod(d.path, 0o777)
+        done = subprocess.run(AS_NOBODY + WRAPPER + [self.home.file("square.exe")], cwd=d.path,
+                              env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=60)
+        return done.returncode, done.stdout
+
+    def test_unreadable_input(self):
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            os.chmod(d.file("input.txt"), 0)
+            self.assertEqual(self.run_as_nobody(d), (5, report(5, "open_input")))
+            self.assertIsNone(d.read("output.txt"))
+
+    def test_unwritable_output_is_left_as_it_was(self):
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            d.write("output.txt", b"keep me")
+            os.chmod(d.file("output.txt"), 0o444)
+            self.assertEqual(self.run_as_nobody(d), (5, report(5, "open_output")))
+            self.assertEqual(d.read("output.txt"), b"keep me")
+
+    def test_read_only_mount(self):
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            subprocess.run(["mount", "--bind", d.path, d.path], check=True)
+            try:
+                subprocess.run(["mount", "-o", "remount,bind,ro", d.path], check=True)
+                self.assertEqual(run([SQUARE], d.path), (5, report(5, "open_output")))
+                self.assertIsNone(d.read("output.txt"))
+            finally:
+                subprocess.run(["umount", d.path], check=True)
 
 
 @unittest.skipUnless(os.geteuid() == 0, "mounting a small file system needs root")
