@@ -70,6 +70,22 @@ def wait_until_blocked(proc, timeout=10):
     raise AssertionError("the program never blocked")
 
 
+def filled_pipe(write_end):
+    """Fills a pipe (or FIFO) to the brim, its size made one page; answers how many bytes it
+    holds. The end is left blocking."""
+    import fcntl
+    fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+    os.set_blocking(write_end, False)
+    filler = 0
+    try:
+        while True:
+            filler += os.write(write_end, b"x" * 4096)
+    except BlockingIOError:
+        pass
+    os.set_blocking(write_end, True)
+    return filler
+
+
 def interrupt(proc):
     proc.send_signal(signal.SIGINT)
 

@@ -10,6 +10,7 @@ import unittest
 from collections import Counter
 
 import cases
+from cases import token_of
 from harness import (Workdir, requests_on, run, run_injected, run_with_break_at,
                      traced_requests)
 
@@ -31,17 +32,6 @@ def host_code(error, syscall):
     if error == "EIO":
         return EIO_CODES.get(syscall, 162)
     return ERROR_CODES[error]
-
-
-def token_of(data):
-    """The token the program collects from `data`: blanks skipped, at most 32 bytes."""
-    i = 0
-    while i < len(data) and data[i] <= 0x20 and data[i] != 0x1A:
-        i += 1
-    j = i
-    while j < len(data) and data[j] > 0x20 and j - i < 32:
-        j += 1
-    return data[i:j]
 
 
 def valid_number(token):

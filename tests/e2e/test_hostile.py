@@ -2,7 +2,6 @@
 standard handles closed and its file limit at the floor, with SIGINT ignored, with its report
 going into a full pipe, and with a keyboard break landing at every request of a run."""
 
-import fcntl
 import os
 import resource
 import signal
@@ -10,7 +9,7 @@ import subprocess
 import unittest
 
 import cases
-from harness import WRAPPER, Workdir, run, start, wait_until_blocked
+from harness import WRAPPER, Workdir, filled_pipe, start, wait_until_blocked
 
 SQUARE = os.environ.get("SQUARE", "square")
 SITES, _ = cases.load()
@@ -85,15 +84,7 @@ class LateBreak(unittest.TestCase):
     def test_report_stuck_on_a_full_pipe_gives_up_on_a_break(self):
         read_end, write_end = os.pipe()
         try:
-            fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
-            os.set_blocking(write_end, False)
-            filler = 0
-            try:
-                while True:
-                    filler += os.write(write_end, b"x" * 4096)
-            except BlockingIOError:
-                pass
-            os.set_blocking(write_end, True)
+            filler = filled_pipe(write_end)
             with Workdir() as d:
                 d.write("input.txt", b"abc")
                 proc = subprocess.Popen(WRAPPER + [SQUARE], cwd=d.path, stdin=subprocess.DEVNULL,

@@ -8,7 +8,6 @@ taken when the request returns. Expected outcomes come from the README's Win32 t
 SQUARE is square.exe, SQUARE_INJECT square_inject.exe, SQUARE_WRAPPER the Wine command."""
 
 import concurrent.futures
-import fcntl
 import os
 import shutil
 import signal
@@ -18,7 +17,8 @@ import time
 import unittest
 
 import cases
-from harness import WRAPPER, Workdir, run
+from cases import token_of
+from harness import WRAPPER, Workdir, filled_pipe, run
 
 SQUARE = os.environ.get("SQUARE", "square.exe")
 LAUNCHER = os.environ.get("BREAK_LAUNCHER", "break_launcher.exe")
@@ -52,16 +52,6 @@ def code_of(error):
 
 def report(code, site):
     return cases.report_line(code, SITES[site])
-
-
-def token_of(data):
-    i = 0
-    while i < len(data) and data[i] <= 0x20 and data[i] != 0x1A:
-        i += 1
-    j = i
-    while j < len(data) and data[j] > 0x20 and j - i < 32:
-        j += 1
-    return data[i:j]
 
 
 def normal_outcome(data):
@@ -206,19 +196,6 @@ def wait_for(condition, timeout=30):
     raise AssertionError("the program never got there")
 
 
-def filled_pipe(write_end):
-    """Fills a pipe (or FIFO) to the brim; answers how many bytes it holds."""
-    fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
-    os.set_blocking(write_end, False)
-    filler = 0
-    try:
-        while True:
-            filler += os.write(write_end, b"x" * 4096)
-    except BlockingIOError:
-        pass
-    return filler
-
-
 def drain(read_end):
     os.set_blocking(read_end, False)
     data = b""
@@ -289,7 +266,6 @@ class KeyboardBreak(unittest.TestCase):
         read_end, write_end = os.pipe()
         try:
             filler = filled_pipe(write_end)
-            os.set_blocking(write_end, True)
             with Workdir() as d:
                 d.write("input.txt", b"abc")
                 proc = self.start(d, stdout=write_end)
