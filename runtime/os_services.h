@@ -1,10 +1,10 @@
 // The one seam between the program and its host.
 //
 // Everything the program asks of the operating system goes through these functions, and
-// exactly one backend implements them per build (chosen when linking): os_linux.cpp for
-// Linux, a fake in the unit tests. Every request answers with the program's own error code
-// (0 for success, otherwise a code of the I/O status table); host error numbers never cross
-// this seam.
+// exactly one backend implements them per build (chosen when linking): the one of the host's
+// folder in runtime/host, or a fake in the unit tests. Every request answers with the program's own
+// error code (0 for success, otherwise a code of the I/O status table); host error numbers never
+// cross this seam.
 #pragma once
 
 #include <stdint.h>

@@ -1,5 +1,5 @@
 // The host error table, row by row.
-#include "runtime/posix_errors.h"
+#include "runtime/host/errors/posix_errors.h"
 
 #include <gtest/gtest.h>
 

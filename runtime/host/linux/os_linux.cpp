@@ -1,17 +1,21 @@
-// The host services on Linux (x86-64), made as system calls of the program's own, so that
-// no hosted library has to start up or run: the release program links nothing else.
+// The host services on Linux, made as system calls of the program's own, so that no hosted
+// library has to start up or run: the release program links nothing else. What differs
+// between processors (the system-call instruction, the break-aware call, the entry, the
+// signal context) is in the processor's folder beside this file.
 //
 // Keyboard break is SIGINT. Its handler only records the break; the program's own flow takes
 // it, where calling the termination sequence is safe: at the end of the request under way, or
 // in place of one that waits. While the run goes on, every request is made by
-// square_waitable_syscall below: a break that lands before its system call has started is
-// seen by the handler, which moves the flow to the path that gives the request up, so that no
-// request, not even a read of a network file that waits until interrupted, can begin to wait
-// after the first break. Once the run is ending, a break only makes a request that waits on a
-// FIFO, a pipe or a device give up; a request on a regular file is made in full, since it
-// may be the termination writing pending output to "output.txt".
+// square_waitable_syscall (the processor's syscall.S): a break that lands before its system
+// call has started is seen by the handler, which moves the flow to the path that gives the
+// request up, so that no request, not even a read of a network file that waits until
+// interrupted, can begin to wait after the first break. Once the run is ending, a break only makes
+// a request that waits on a FIFO, a pipe or a device give up; a request on a regular file is made
+// in full, since it may be the termination writing pending output to "output.txt".
+#include "runtime/host/errors/posix_errors.h"
 #include "runtime/os_services.h"
-#include "runtime/posix_errors.h"
+
+#include "linux_arch.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -19,7 +23,6 @@
 #include <stdint.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/ucontext.h>
 
 extern "C" {
 volatile int square_break_pending; // a SIGINT arrived and has not been taken yet
@@ -28,62 +31,12 @@ extern const char square_waitable_begin[], square_waitable_call[], square_waitab
 void square_restore_signal_frame();
 }
 
-// Until the system call instruction has run, a pending break makes the request give up before
-// it starts, with -ECANCELED. The kernel leaves a call interrupted while waiting with -EINTR,
-// past the instruction.
-asm(R"(
-    .text
-    .globl square_waitable_syscall
-    .type square_waitable_syscall, @function
-square_waitable_syscall:
-    mov %rdi, %rax
-    mov %rsi, %rdi
-    mov %rdx, %rsi
-    mov %rcx, %rdx
-    mov %r8, %r10
-    .globl square_waitable_begin
-square_waitable_begin:
-    cmpl $0, square_break_pending(%rip)
-    jne square_waitable_abandon
-    .globl square_waitable_call
-square_waitable_call:
-    syscall
-    ret
-    .globl square_waitable_abandon
-square_waitable_abandon:
-    mov $-125, %rax
-    ret
-    .size square_waitable_syscall, . - square_waitable_syscall
-
-    .globl square_restore_signal_frame
-    .type square_restore_signal_frame, @function
-square_restore_signal_frame:
-    mov $15, %eax
-    syscall
-)");
-
 namespace os {
 namespace {
 
-long system_call(long number, long a, long b = 0, long c = 0, long d = 0) {
-    long result;
-    register long r10 asm("r10") = d;
-    asm volatile("syscall"
-                 : "=a"(result)
-                 : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10)
-                 : "rcx", "r11", "memory");
-    return result;
-}
-
-// The kernel's own layout of a signal action.
-struct KernelSigaction {
-    unsigned long handler; // the function, or SIG_DFL or SIG_IGN
-    unsigned long flags;
-    void (*restorer)();
-    unsigned long mask;
-};
-
-constexpr unsigned long SA_RESTORER_FLAG = 0x04000000;
+using arch::KernelSigaction;
+using arch::SA_RESTORER_FLAG;
+using arch::system_call;
 
 BreakHook break_hook; // set while the hooks are installed
 bool ending;          // the run is ending: the hook returned once, or was removed
@@ -94,7 +47,7 @@ int last_error; // errno of the last failed request
 
 extern "C" void on_sigint(int, siginfo_t*, void* context) {
     square_break_pending = 1;
-    greg_t& at = static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP];
+    greg_t& at = arch::interrupted_pc(context);
     const auto address = reinterpret_cast<const char*>(at);
     if (address >= square_waitable_begin && address <= square_waitable_call)
         at = reinterpret_cast<greg_t>(square_waitable_abandon);

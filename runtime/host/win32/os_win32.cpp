@@ -8,8 +8,8 @@
 // request on a pipe or a character device, cancels that request, until the flow has taken
 // the break. The flow takes it, where calling the termination sequence is safe, at the end of
 // the request under way, or in place of a request that was cancelled or not yet started.
+#include "runtime/host/errors/win32_errors.h"
 #include "runtime/os_services.h"
-#include "runtime/win32_errors.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/posix_errors.h"
+#include "runtime/host/errors/posix_errors.h"
 
 #include "runtime/io_status.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/win32_errors.h"
+#include "runtime/host/errors/win32_errors.h"
 
 #include "runtime/io_status.h"
 

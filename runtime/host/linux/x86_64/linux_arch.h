@@ -1,0 +1,36 @@
+// What the Linux host needs to know of x86-64: the system-call instruction, where a signal
+// context keeps the interrupted program counter, and the kernel's layout of a signal action.
+#pragma once
+
+#include <signal.h>
+#include <sys/ucontext.h>
+
+namespace os::arch {
+
+inline long system_call(long number, long a, long b = 0, long c = 0, long d = 0) {
+    long result;
+    register long r10 asm("r10") = d;
+    asm volatile("syscall"
+                 : "=a"(result)
+                 : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10)
+                 : "rcx", "r11", "memory");
+    return result;
+}
+
+/// The program counter that a signal interrupted, in the handler's context.
+inline greg_t& interrupted_pc(void* context) {
+    return static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP];
+}
+
+/// The kernel's own layout of a signal action.
+struct KernelSigaction {
+    unsigned long handler; // the function, or SIG_DFL or SIG_IGN
+    unsigned long flags;
+    void (*restorer)();
+    unsigned long mask;
+};
+
+/// The restorer is given: the handler returns through square_restore_signal_frame.
+constexpr unsigned long SA_RESTORER_FLAG = 0x04000000;
+
+} // namespace os::arch
