@@ -86,8 +86,12 @@ class Permissions(unittest.TestCase):
         cls.program_dir.__exit__()
 
     def run_as_nobody(self, d):
+        # The tool or emulator that runs the program comes after setpriv: it runs as nobody.
         os.chmod(d.path, 0o777)
-        return run(self.AS_NOBODY + [self.program], d.path)
+        done = subprocess.run(self.AS_NOBODY + WRAPPER + [self.program], cwd=d.path,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=60)
+        return done.returncode, done.stdout
 
     def test_unreadable_input(self):
         with Workdir() as d:
@@ -108,8 +112,8 @@ class Permissions(unittest.TestCase):
         with Workdir() as d:
             d.write("input.txt", b"12")
             os.chmod(d.path, 0o777)
-            subprocess.run(["sh", "-c", "umask 027 && exec \"$0\"", SQUARE], cwd=d.path,
-                           check=True, stdout=subprocess.DEVNULL)
+            subprocess.run(["sh", "-c", "umask 027 && exec \"$@\"", "sh"] + WRAPPER + [SQUARE],
+                           cwd=d.path, check=True, stdout=subprocess.DEVNULL)
             self.assertEqual(os.stat(d.file("output.txt")).st_mode & 0o777, 0o640)
 
 

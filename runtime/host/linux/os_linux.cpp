@@ -28,14 +28,12 @@ extern "C" {
 volatile int square_break_pending; // a SIGINT arrived and has not been taken yet
 long square_waitable_syscall(long number, long a, long b, long c, long d);
 extern const char square_waitable_begin[], square_waitable_call[], square_waitable_abandon[];
-void square_restore_signal_frame();
 }
 
 namespace os {
 namespace {
 
 using arch::KernelSigaction;
-using arch::SA_RESTORER_FLAG;
 using arch::system_call;
 
 BreakHook break_hook; // set while the hooks are installed
@@ -47,10 +45,10 @@ int last_error; // errno of the last failed request
 
 extern "C" void on_sigint(int, siginfo_t*, void* context) {
     square_break_pending = 1;
-    greg_t& at = arch::interrupted_pc(context);
+    auto& at = arch::interrupted_pc(context);
     const auto address = reinterpret_cast<const char*>(at);
     if (address >= square_waitable_begin && address <= square_waitable_call)
-        at = reinterpret_cast<greg_t>(square_waitable_abandon);
+        at = reinterpret_cast<decltype(+at)>(square_waitable_abandon);
 }
 
 long set_signal(int signal, const KernelSigaction* action, KernelSigaction* saved) {
@@ -278,9 +276,8 @@ void install_hooks(BreakHook on_break) {
     device_hook_installed = true;
 
     // No SA_RESTART: a waiting read must come back to take the break.
-    const KernelSigaction take_break_action = {reinterpret_cast<unsigned long>(on_sigint),
-                                               SA_SIGINFO | SA_RESTORER_FLAG,
-                                               square_restore_signal_frame, 0};
+    const KernelSigaction take_break_action =
+        arch::signal_action(reinterpret_cast<unsigned long>(on_sigint), SA_SIGINFO);
     KernelSigaction inherited = {};
     set_signal(SIGINT, &take_break_action, &inherited);
     if (inherited.handler == reinterpret_cast<unsigned long>(SIG_IGN)) {
@@ -293,8 +290,8 @@ void install_hooks(BreakHook on_break) {
 
     // A write to a broken pipe or past the file-size limit fails like any other request
     // rather than killing the process, so the run still ends with its own report.
-    const KernelSigaction ignore_action = {reinterpret_cast<unsigned long>(SIG_IGN),
-                                           SA_RESTORER_FLAG, square_restore_signal_frame, 0};
+    const KernelSigaction ignore_action =
+        arch::signal_action(reinterpret_cast<unsigned long>(SIG_IGN), 0);
     set_signal(SIGPIPE, &ignore_action, nullptr);
     set_signal(SIGXFSZ, &ignore_action, nullptr);
 }

@@ -30,7 +30,13 @@ struct KernelSigaction {
     unsigned long mask;
 };
 
-/// The restorer is given: the handler returns through square_restore_signal_frame.
-constexpr unsigned long SA_RESTORER_FLAG = 0x04000000;
+extern "C" void square_restore_signal_frame(); // syscall.S
+
+/// An action with no signal masked; the handler returns through square_restore_signal_frame,
+/// which the kernel on x86-64 needs to be told of.
+inline KernelSigaction signal_action(unsigned long handler, unsigned long flags) {
+    constexpr unsigned long SA_RESTORER_FLAG = 0x04000000;
+    return {handler, flags | SA_RESTORER_FLAG, square_restore_signal_frame, 0};
+}
 
 } // namespace os::arch

@@ -1,0 +1,39 @@
+// What the Linux host needs to know of aarch64: the system-call instruction, where a signal
+// context keeps the interrupted program counter, and the kernel's layout of a signal action.
+#pragma once
+
+#include <signal.h>
+#include <sys/ucontext.h>
+
+namespace os::arch {
+
+inline long system_call(long number, long a, long b = 0, long c = 0, long d = 0) {
+    register long x8 asm("x8") = number;
+    register long x0 asm("x0") = a;
+    register long x1 asm("x1") = b;
+    register long x2 asm("x2") = c;
+    register long x3 asm("x3") = d;
+    asm volatile("svc #0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3) : "memory");
+    return x0;
+}
+
+/// The program counter that a signal interrupted, in the handler's context.
+inline unsigned long long& interrupted_pc(void* context) {
+    return static_cast<ucontext_t*>(context)->uc_mcontext.pc;
+}
+
+/// The kernel's own layout of a signal action.
+struct KernelSigaction {
+    unsigned long handler; // the function, or SIG_DFL or SIG_IGN
+    unsigned long flags;
+    void (*restorer)();
+    unsigned long mask;
+};
+
+/// An action with no signal masked. With no restorer given, the handler returns through the
+/// kernel's own trampoline in the vDSO.
+inline KernelSigaction signal_action(unsigned long handler, unsigned long flags) {
+    return {handler, flags, nullptr, 0};
+}
+
+} // namespace os::arch

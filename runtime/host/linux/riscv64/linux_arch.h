@@ -1,0 +1,39 @@
+// What the Linux host needs to know of riscv64: the system-call instruction, where a signal
+// context keeps the interrupted program counter, and the kernel's layout of a signal action.
+#pragma once
+
+#include <signal.h>
+#include <sys/ucontext.h>
+
+namespace os::arch {
+
+inline long system_call(long number, long a, long b = 0, long c = 0, long d = 0) {
+    register long a7 asm("a7") = number;
+    register long a0 asm("a0") = a;
+    register long a1 asm("a1") = b;
+    register long a2 asm("a2") = c;
+    register long a3 asm("a3") = d;
+    asm volatile("ecall" : "+r"(a0) : "r"(a7), "r"(a1), "r"(a2), "r"(a3) : "memory");
+    return a0;
+}
+
+/// The program counter that a signal interrupted, in the handler's context: register 0 of
+/// the saved ones.
+inline unsigned long& interrupted_pc(void* context) {
+    return static_cast<ucontext_t*>(context)->uc_mcontext.__gregs[0];
+}
+
+/// The kernel's own layout of a signal action: riscv64 has no restorer field.
+struct KernelSigaction {
+    unsigned long handler; // the function, or SIG_DFL or SIG_IGN
+    unsigned long flags;
+    unsigned long mask;
+};
+
+/// An action with no signal masked. The handler returns through the kernel's own trampoline
+/// in the vDSO.
+inline KernelSigaction signal_action(unsigned long handler, unsigned long flags) {
+    return {handler, flags, 0};
+}
+
+} // namespace os::arch
