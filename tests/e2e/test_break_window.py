@@ -1,27 +1,58 @@
 """The keyboard break landing at each instruction of the window before a request's system
-call, by gdb: the program is stopped there and SIGINT delivered. Every position must end the
+call, by gdb (natively, or through qemu's gdb stub for another processor): the program is stopped there and SIGINT delivered. Every position must end the
 run with 255, without the request being made: for an open of a FIFO with no writer and a read
 of a FIFO that gets no data, which would otherwise wait for ever, and for a read of a regular
 file, which on a network file system can wait until interrupted. GDB names the debugger."""
 
 import os
+import socket
 import subprocess
+import time
 import unittest
 
 from harness import Workdir
 
 SQUARE = os.environ.get("SQUARE", "square")
 GDB = os.environ.get("GDB", "gdb")
+# A program of another processor runs under qemu's user-mode emulator, whose gdb stub gdb
+# (gdb-multiarch) talks to.
+EMULATOR = os.environ.get("SQUARE_EMULATOR", "")
+ARCH = os.environ.get("SQUARE_ARCH", "x86_64")
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "break_window.gdb.py")
-SYS_READ, SYS_OPENAT = 0, 257
+# The request's number, and where it stands at the window's begin label, per processor.
+SYS_READ, SYS_OPENAT, NUMBER_REGISTER = {
+    "x86_64": (0, 257, "rax"), "aarch64": (63, 56, "x8"), "riscv64": (63, 56, "a7")}[ARCH]
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
 
 
 def land_break(directory, syscall, steps):
     result = os.path.join(directory, "..", os.path.basename(directory) + ".result")
     env = dict(os.environ, PROGRAM=SQUARE, WORKDIR=directory, SYSCALL=str(syscall),
-               STEPS=str(steps), RESULT=result)
-    subprocess.run([GDB, "-nx", "-batch", "-x", SCRIPT], env=env, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+               STEPS=str(steps), RESULT=result, NUMBER_REGISTER=NUMBER_REGISTER, REMOTE="")
+    emulated = None
+    if EMULATOR:
+        port = free_port()
+        env["REMOTE"] = f"127.0.0.1:{port}"
+        with open(os.path.join(directory, "stdout.txt"), "wb") as out:
+            emulated = subprocess.Popen(EMULATOR.split() + ["-g", str(port), SQUARE],
+                                        cwd=directory, stdin=subprocess.DEVNULL, stdout=out,
+                                        stderr=subprocess.DEVNULL)
+        time.sleep(0.2)  # until the stub listens
+    try:
+        subprocess.run([GDB, "-nx", "-batch", "-x", SCRIPT], env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+    finally:
+        if emulated:
+            try:
+                emulated.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                emulated.kill()
+                emulated.wait()
     with open(result) as f:
         outcome = f.read()
     os.unlink(result)
