@@ -150,7 +150,7 @@ uint16_t failure(Request kind) {
     return code_from_errno(last_error, kind, device_hook_installed);
 }
 
-bool query(long fd, struct stat& info, Completion completion = Completion::ending_in_full) {
+bool query(long fd, arch::KernelStat& info, Completion completion = Completion::ending_in_full) {
     return request(completion, SYS_fstat, fd, reinterpret_cast<long>(&info), 0) == 0;
 }
 
@@ -206,15 +206,15 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     if (fd < 0) return failed_open();
 
     bool regular = false; // for output, the device query that follows tells
-    struct stat info;
+    arch::KernelStat info;
     if (reading && query(fd, info, Completion::in_full)) {
         // A directory opens for reading here, but is no file to read from.
-        if (S_ISDIR(info.st_mode)) {
+        if (S_ISDIR(info.mode)) {
             system_call(SYS_close, fd);
             last_error = EISDIR;
             return failed_open();
         }
-        regular = S_ISREG(info.st_mode);
+        regular = S_ISREG(info.mode);
     }
     slot_descriptor[slot] = fd + 1;
     handle = static_cast<Handle>(FIRST_FILE_HANDLE + slot);
@@ -255,10 +255,10 @@ uint16_t close_file(Handle handle) {
 }
 
 bool is_character_device(Handle handle) {
-    struct stat info;
+    arch::KernelStat info;
     if (!query(descriptor(handle), info)) return false;
-    note_regular(handle, S_ISREG(info.st_mode));
-    return S_ISCHR(info.st_mode);
+    note_regular(handle, S_ISREG(info.mode));
+    return S_ISCHR(info.mode);
 }
 
 bool is_process_handle(Handle handle) {

@@ -1,5 +1,6 @@
-// What the Linux host needs to know of aarch64: the system-call instruction, where a signal
-// context keeps the interrupted program counter, and the kernel's layout of a signal action.
+// What the Linux host needs to know of aarch64: the system-call instruction, where a signal context
+// keeps the interrupted program counter, and the kernel's layouts of a signal action and of what
+// fstat answers.
 #pragma once
 
 #include <signal.h>
@@ -35,5 +36,19 @@ struct KernelSigaction {
 inline KernelSigaction signal_action(unsigned long handler, unsigned long flags) {
     return {handler, flags, nullptr, 0};
 }
+
+/// The kernel's own layout of what fstat answers, the generic one (not the C library's
+/// struct stat).
+struct KernelStat {
+    unsigned long dev, ino;
+    unsigned int mode, nlink, uid, gid;
+    unsigned long rdev, pad1;
+    long size;
+    int blksize, pad2;
+    long blocks;
+    long atime, atime_nsec, mtime, mtime_nsec, ctime, ctime_nsec;
+    unsigned int unused4, unused5;
+};
+static_assert(sizeof(KernelStat) == 128);
 
 } // namespace os::arch

@@ -1,5 +1,6 @@
-// What the Linux host needs to know of x86-64: the system-call instruction, where a signal
-// context keeps the interrupted program counter, and the kernel's layout of a signal action.
+// What the Linux host needs to know of x86-64: the system-call instruction, where a signal context
+// keeps the interrupted program counter, and the kernel's layouts of a signal action and of what
+// fstat answers.
 #pragma once
 
 #include <signal.h>
@@ -38,5 +39,16 @@ inline KernelSigaction signal_action(unsigned long handler, unsigned long flags)
     constexpr unsigned long SA_RESTORER_FLAG = 0x04000000;
     return {handler, flags | SA_RESTORER_FLAG, square_restore_signal_frame, 0};
 }
+
+/// The kernel's own layout of what fstat answers (not the C library's struct stat).
+struct KernelStat {
+    unsigned long dev, ino, nlink;
+    unsigned int mode, uid, gid, pad0;
+    unsigned long rdev;
+    long size, blksize, blocks;
+    unsigned long atime, atime_nsec, mtime, mtime_nsec, ctime, ctime_nsec;
+    long unused[3];
+};
+static_assert(sizeof(KernelStat) == 144);
 
 } // namespace os::arch
