@@ -158,8 +158,22 @@ class BreakAtEveryRequest(unittest.TestCase):
         # The break hook, installed first (a hosted start-up, as under the sanitizers, makes
         # requests of its own before it).
         first = next(i for i, t in enumerate(texts) if t.startswith("rt_sigaction(SIGINT, {"))
+        input_fd = next(t.rsplit("=", 1)[1].split()[0] for t in texts if '"input.txt"' in t)
         output_fd = next(t.rsplit("=", 1)[1].split()[0] for t in texts if '"output.txt"' in t)
-        reads = [i for i, t in enumerate(texts) if names[i] == "read"]
+
+        def own(i):
+            if names[i] not in OWN_REQUESTS:
+                return False
+            argument = texts[i].split("(", 1)[1].split(",")[0].rstrip(")")
+            if names[i] in ("read", "write", "close", "fstat", "fcntl"):
+                return argument in (input_fd, output_fd, "1")
+            if names[i] == "rt_sigaction":
+                return argument in ("SIGINT", "SIGPIPE", "SIGXFSZ")
+            if names[i] == "openat":
+                return '"input.txt"' in texts[i] or '"output.txt"' in texts[i]
+            return True
+
+        reads = [i for i in range(len(names)) if names[i] == "read" and own(i)]
         if normal_outcome(data)[1] is None:
             # The last step closes output.txt; what follows is the termination's.
             ending = next(i for i, t in enumerate(texts)
@@ -170,7 +184,7 @@ class BreakAtEveryRequest(unittest.TestCase):
         counts, found = Counter(), []
         for i, name in enumerate(names):
             counts[name] += 1
-            if i >= first and name in OWN_REQUESTS:
+            if i >= first and own(i):
                 found.append((i, name, counts[name]))
         return found, ending, open_output, reads[-1]
 
