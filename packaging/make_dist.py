@@ -102,7 +102,7 @@ def time_fields(epoch):
     return t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec
 
 
-def debian_package(args, entries, epoch, out_dir):
+def debian_package(args, linux, architecture, strip, entries, epoch, out_dir):
     stage = tempfile.mkdtemp(prefix="square-deb-")
     try:
         def put(relative, data, mode):
@@ -112,9 +112,9 @@ def debian_package(args, entries, epoch, out_dir):
                 f.write(data)
             os.chmod(path, mode)
 
-        with open(args.linux, "rb") as f:
+        with open(linux, "rb") as f:
             put("usr/bin/square", f.read(), 0o755)
-        subprocess.run([args.strip, "--strip-all", "--remove-section=.comment",
+        subprocess.run([strip, "--strip-all", "--remove-section=.comment",
                         "--remove-section=.note", os.path.join(stage, "usr/bin/square")],
                        check=True)
         with open(args.man, "rb") as f:
@@ -134,7 +134,7 @@ def debian_package(args, entries, epoch, out_dir):
                              for name in files))
         control = read(os.path.join(HERE, "debian", "control.in"))
         control = (control.replace("@VERSION@", args.version)
-                   .replace("@ARCHITECTURE@", args.architecture)
+                   .replace("@ARCHITECTURE@", architecture)
                    .replace("@MAINTAINER@", args.maintainer)
                    .replace("@INSTALLED_SIZE@", str(installed_kib)))
         put("DEBIAN/control", control.encode(), 0o644)
@@ -147,7 +147,7 @@ def debian_package(args, entries, epoch, out_dir):
                 os.utime(os.path.join(root, name), (epoch, epoch), follow_symlinks=False)
         os.chmod(stage, 0o755)
         os.utime(stage, (epoch, epoch))
-        deb = os.path.join(out_dir, f"square_{args.version}_{args.architecture}.deb")
+        deb = os.path.join(out_dir, f"square_{args.version}_{architecture}.deb")
         env = dict(os.environ, SOURCE_DATE_EPOCH=str(epoch))
         subprocess.run(["dpkg-deb", "--root-owner-group", "-Zxz", "-z9", "--threads-max=1",
                         "--build", stage, deb], check=True, env=env, stdout=subprocess.DEVNULL)
@@ -159,12 +159,12 @@ def debian_package(args, entries, epoch, out_dir):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--version", required=True)
-    parser.add_argument("--linux", required=True, help="the Linux program")
-    parser.add_argument("--architecture", required=True, help="its Debian architecture")
+    parser.add_argument("--linux", required=True, action="append", metavar="ARCH=PROGRAM[=STRIP]",
+                        help="a Linux program, its Debian architecture and its strip tool; "
+                             "again for each architecture")
     parser.add_argument("--windows", required=True, help="square.exe")
     parser.add_argument("--dos", required=True, help="square.com")
     parser.add_argument("--man", required=True, help="the manual page, versioned")
-    parser.add_argument("--strip", default="strip")
     parser.add_argument("--maintainer", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
@@ -183,7 +183,11 @@ def main():
     readme = read(os.path.join(SOURCE, "README.md"))
     license_text = read(os.path.join(SOURCE, "LICENSE"))
     changes = read(os.path.join(SOURCE, "CHANGELOG.md"))
-    artefacts = [debian_package(args, entries, epoch, args.out)]
+    artefacts = []
+    for linux in args.linux:
+        architecture, program, *strip = linux.split("=")
+        artefacts.append(debian_package(args, program, architecture, strip[0] if strip else "strip",
+                                        entries, epoch, args.out))
 
     with open(args.windows, "rb") as f:
         exe = f.read()

@@ -14,7 +14,8 @@ VERSION = os.environ["VERSION"]
 LINTIAN = os.environ.get("LINTIAN", "lintian")
 VERSION_MARK = b"square " + VERSION.encode() + b"\0"
 
-DEB = f"square_{VERSION}_"
+DEB = f"square_{VERSION}_amd64.deb"  # this machine's: installed in the test
+DEBS = [f"square_{VERSION}_{a}.deb" for a in ("amd64", "arm64", "riscv64")]
 WINDOWS_ZIP = f"square-{VERSION}-windows-x86_64.zip"
 DOS_ZIP = f"square-{VERSION}-dos.zip"
 
@@ -34,7 +35,7 @@ class Checksums(unittest.TestCase):
         with open(os.path.join(DIST, "SHA256SUMS")) as f:
             sums = dict(reversed(line.split()) for line in f)
         self.assertEqual(sorted(sums), sorted(n for n in os.listdir(DIST) if n != "SHA256SUMS"))
-        self.assertEqual(len(sums), 3)
+        self.assertEqual(sorted(sums), sorted(DEBS + [WINDOWS_ZIP, DOS_ZIP]))
         for name, digest in sums.items():
             with open(os.path.join(DIST, name), "rb") as f:
                 self.assertEqual(hashlib.sha256(f.read()).hexdigest(), digest, name)
@@ -42,15 +43,32 @@ class Checksums(unittest.TestCase):
 
 class DebianPackage(unittest.TestCase):
     def test_lintian_finds_nothing(self):
-        done = run([LINTIAN, "--fail-on", "error,warning,info,pedantic", "-I", "-E",
-                    "--pedantic", artefact(DEB)])
-        report = [line for line in done.stdout.decode().splitlines()
-                  if not line.startswith("running with root privileges")]
-        self.assertEqual((done.returncode, report), (0, []))
+        for deb in DEBS:
+            with self.subTest(deb):
+                done = run([LINTIAN, "--fail-on", "error,warning,info,pedantic", "-I", "-E",
+                            "--pedantic", artefact(deb)])
+                report = [line for line in done.stdout.decode().splitlines()
+                          if not line.startswith("running with root privileges")]
+                self.assertEqual((done.returncode, report), (0, []))
 
-    def test_control_names_the_version(self):
-        field = run(["dpkg-deb", "--field", artefact(DEB), "Version"], check=True).stdout
-        self.assertEqual(field.decode().strip(), VERSION)
+    def test_control_names_the_version_and_architecture(self):
+        for deb in DEBS:
+            with self.subTest(deb):
+                fields = run(["dpkg-deb", "--field", artefact(deb), "Version", "Architecture"],
+                             check=True).stdout.decode()
+                architecture = deb.rsplit("_", 1)[1].split(".")[0]
+                self.assertEqual(fields.split(), ["Version:", VERSION, "Architecture:",
+                                                  architecture])
+
+    def test_each_program_is_for_its_architecture(self):
+        machines = {"amd64": b"\x3e\x00", "arm64": b"\xb7\x00", "riscv64": b"\xf3\x00"}
+        for deb in DEBS:
+            with self.subTest(deb):
+                program = run(["sh", "-c", f"dpkg-deb --fsys-tarfile '{artefact(deb)}' | "
+                               "tar -xO ./usr/bin/square"], check=True).stdout
+                architecture = deb.rsplit("_", 1)[1].split(".")[0]
+                self.assertEqual(program[18:20], machines[architecture])  # ELF e_machine
+                self.assertIn(VERSION_MARK, program)
 
     def test_installs_runs_and_removes(self):
         with tempfile.TemporaryDirectory(prefix="square-dpkg-") as root:
