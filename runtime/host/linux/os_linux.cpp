@@ -73,22 +73,20 @@ void take_break() {
 constexpr Handle FIRST_FILE_HANDLE = 3;
 constexpr int FILE_SLOTS = 4;
 long slot_descriptor[FILE_SLOTS];
-uint8_t regular_files; // bit n: handle n is a regular file
+constexpr Handle HANDLE_LIMIT = FIRST_FILE_HANDLE + FILE_SLOTS;
+bool regular_file[HANDLE_LIMIT]; // the handle is a regular file
 
 long descriptor(Handle handle) {
     if (handle < FIRST_FILE_HANDLE) return handle;
-    const int slot = handle - FIRST_FILE_HANDLE;
-    return slot < FILE_SLOTS ? slot_descriptor[slot] - 1 : -1;
+    return handle < HANDLE_LIMIT ? slot_descriptor[handle - FIRST_FILE_HANDLE] - 1 : -1;
 }
 
 bool is_regular(Handle handle) {
-    return handle < 8 && (regular_files >> handle & 1) != 0;
+    return handle < HANDLE_LIMIT && regular_file[handle];
 }
 
 void note_regular(Handle handle, bool regular) {
-    if (handle >= 8) return;
-    const auto bit = static_cast<uint8_t>(1u << handle);
-    regular_files = static_cast<uint8_t>(regular ? regular_files | bit : regular_files & ~bit);
+    if (handle < HANDLE_LIMIT) regular_file[handle] = regular;
 }
 
 // How a request meets a keyboard break.
@@ -109,10 +107,10 @@ long request(Completion completion, long number, long a, long b, long c, long d 
             last_error = EINTR;
             return -1;
         }
-        const bool in_full = completion == Completion::in_full ||
-                             (ending && completion == Completion::ending_in_full);
-        const long result = in_full || ending ? system_call(number, a, b, c, d)
-                                              : square_waitable_syscall(number, a, b, c, d);
+        // Once the run is ending, no request gives up before it starts.
+        const bool plain = ending || completion == Completion::in_full;
+        const long result =
+            plain ? system_call(number, a, b, c, d) : square_waitable_syscall(number, a, b, c, d);
         if (result == -ECANCELED) {
             // Not started, for a break: taking it ends the run, unless the run is ending
             // already, when the request is made after all.
@@ -172,10 +170,6 @@ long above_process_handles(long fd, bool keep_in_place) {
         if (fd < 0 || !keep_in_place) system_call(SYS_close, placeholders[i]);
     return fd;
 }
-
-} // namespace
-
-namespace {
 
 // Ends an open that failed: nothing is held, so a break that came meanwhile is taken now.
 uint16_t failed_open() {
@@ -242,7 +236,7 @@ uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_
 uint16_t close_file(Handle handle) {
     const long fd = descriptor(handle);
     note_regular(handle, false);
-    if (handle >= FIRST_FILE_HANDLE && handle - FIRST_FILE_HANDLE < FILE_SLOTS)
+    if (handle >= FIRST_FILE_HANDLE && handle < HANDLE_LIMIT)
         slot_descriptor[handle - FIRST_FILE_HANDLE] = 0;
     // Not made again on EINTR: the descriptor is gone whatever close answered.
     const long result = system_call(SYS_close, fd);
