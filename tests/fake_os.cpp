@@ -92,10 +92,13 @@ uint16_t finish(uint16_t result, Op op) {
     if (state.requests == state.break_request && state.break_request_when == BreakAt::end &&
         state.hook != nullptr) {
         state.fault_hit = true;
-        if (op == Op::open)
-            state.break_request_when = BreakAt::start, ++state.break_request;
-        else
+        if (op == Op::open) {
+            // Due at the start of the next request instead.
+            state.break_request_when = BreakAt::start;
+            ++state.break_request;
+        } else {
             state.hook();
+        }
     }
     return result;
 }

@@ -14,6 +14,8 @@
 // When the request named never comes, FAULT ends with status 250, so that a test expecting
 // a fault cannot pass on a run that never met it. FAULT gives the program an interrupt 23h
 // handler of its own that ignores the break, for the moments when the program's is not in.
+#include "tests/dos/interrupt_vector.h"
+
 #include <stdint.h>
 
 extern "C" {
@@ -156,12 +158,6 @@ uint16_t near(const void* pointer) {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
-uint16_t code_segment() {
-    uint16_t segment;
-    asm("mov %%cs, %0" : "=r"(segment));
-    return segment;
-}
-
 [[noreturn]] void exit_with(uint8_t status) {
     for (;;)
         dos(static_cast<uint16_t>(0x4C00 | status));
@@ -192,7 +188,8 @@ char letter() {
 }
 
 void set_vector(uint8_t vector, void (*handler)()) {
-    dos(static_cast<uint16_t>(0x2500 | vector), 0, 0, near(reinterpret_cast<const void*>(handler)));
+    const uint16_t at[2] = {near_code(handler), code_segment()};
+    set_interrupt_vector(vector, at);
 }
 
 // The exec parameter block of function 4B00h.
@@ -262,29 +259,11 @@ extern "C" int main() {
     // A .COM file owns all memory: give back what FAULT does not need (64 KiB), so that the
     // program can be loaded.
     if (dos(0x4A00, 0x1000).carry) exit_with(251);
-    const Registers old = [] {
-        uint16_t offset, segment;
-        asm volatile("pushw %%es\n\t"
-                     "int $0x21\n\t"
-                     "mov %%es, %1\n\t"
-                     "popw %%es"
-                     : "=b"(offset), "=r"(segment)
-                     : "a"(uint16_t{0x3521})
-                     : "memory");
-        return Registers{0, offset, 0, segment, false};
-    }();
-    fault_old_int21[0] = old.bx;
-    fault_old_int21[1] = old.dx;
+    get_interrupt_vector(0x21, fault_old_int21);
     set_vector(0x23, fault_int23);
     set_vector(0x21, fault_int21);
     const uint16_t status = run_program();
-    asm volatile("pushw %%ds\n\t"
-                 "mov %1, %%ds\n\t"
-                 "int $0x21\n\t"
-                 "popw %%ds"
-                 :
-                 : "a"(uint16_t{0x2521}), "r"(old.dx), "d"(old.bx)
-                 : "memory");
+    set_interrupt_vector(0x21, fault_old_int21);
     if (status > 0xFF) exit_with(252);
     if (trace) write_trace();
     if (!trace && fault_hit == 0) exit_with(250);

@@ -12,6 +12,7 @@
 // Any other end (exit status 1 to 4) means the hook did not do its part.
 #include "runtime/os_services.h"
 #include "runtime/run_control.h"
+#include "tests/dos/interrupt_vector.h"
 
 extern "C" {
 uint8_t hooktest_break_on_write; // the next write request raises interrupt 23h first
@@ -57,22 +58,9 @@ hooktest_int21:
 namespace {
 
 void hook_int21() {
-    uint16_t offset, segment;
-    asm volatile("pushw %%es\n\t"
-                 "int $0x21\n\t"
-                 "mov %%es, %1\n\t"
-                 "popw %%es"
-                 : "=b"(offset), "=r"(segment)
-                 : "a"(uint16_t{0x3521})
-                 : "memory");
-    hooktest_old_int21[0] = offset;
-    hooktest_old_int21[1] = segment;
-    // DS is the program's segment already: DS:DX is the new handler.
-    asm volatile("int $0x21"
-                 :
-                 : "a"(uint16_t{0x2521}),
-                   "d"(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(hooktest_int21)))
-                 : "memory");
+    get_interrupt_vector(0x21, hooktest_old_int21);
+    const uint16_t handler[2] = {near_code(hooktest_int21), code_segment()};
+    set_interrupt_vector(0x21, handler);
 }
 
 void open_pending_output() {

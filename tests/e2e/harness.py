@@ -1,5 +1,6 @@
 """Helpers for running a built program in a fresh temporary directory."""
 
+import fcntl
 import os
 import signal
 import subprocess
@@ -52,6 +53,21 @@ def start(argv, cwd, **kwargs):
                             stderr=subprocess.PIPE, **kwargs)
 
 
+# Becomes user nobody before the program starts.
+AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
+
+
+def run_as_nobody(program, cwd, env=None):
+    """Runs `program` as user nobody in `cwd`, which anyone may then write in; the tool or
+    emulator of WRAPPER comes after setpriv, so that it runs as nobody too. Answers (exit
+    status, stdout bytes)."""
+    os.chmod(cwd, 0o777)
+    done = subprocess.run(AS_NOBODY + WRAPPER + [program], cwd=cwd, env=env,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, timeout=60)
+    return done.returncode, done.stdout
+
+
 def wait_until_blocked(proc, timeout=10):
     """Waits until the process sleeps in the kernel (blocked in a request)."""
     deadline = time.monotonic() + timeout
@@ -73,7 +89,6 @@ def wait_until_blocked(proc, timeout=10):
 def filled_pipe(write_end):
     """Fills a pipe (or FIFO) to the brim, its size made one page; answers how many bytes it
     holds. The end is left blocking."""
-    import fcntl
     fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
     os.set_blocking(write_end, False)
     filler = 0

@@ -8,7 +8,7 @@ import subprocess
 import unittest
 
 import cases
-from harness import WRAPPER, Workdir, break_while_waiting, run
+from harness import WRAPPER, Workdir, break_while_waiting, run, run_as_nobody
 
 # A file-size limit would also stop a tool that runs the program, such as valgrind.
 LIMITS_APPLY = not WRAPPER
@@ -71,8 +71,6 @@ class HostFailures(unittest.TestCase):
 
 @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "needs root and setpriv")
 class Permissions(unittest.TestCase):
-    AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
-
     @classmethod
     def setUpClass(cls):
         # The build tree may lie where user nobody cannot go (a checkout under /root): run a
@@ -86,12 +84,7 @@ class Permissions(unittest.TestCase):
         cls.program_dir.__exit__()
 
     def run_as_nobody(self, d):
-        # The tool or emulator that runs the program comes after setpriv: it runs as nobody.
-        os.chmod(d.path, 0o777)
-        done = subprocess.run(self.AS_NOBODY + WRAPPER + [self.program], cwd=d.path,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=60)
-        return done.returncode, done.stdout
+        return run_as_nobody(self.program, d.path)
 
     def test_unreadable_input(self):
         with Workdir() as d:

@@ -18,11 +18,10 @@ import unittest
 
 import cases
 from cases import token_of
-from harness import WRAPPER, Workdir, filled_pipe, run
+from harness import AS_NOBODY, WRAPPER, Workdir, filled_pipe, run, run_as_nobody
 
 SQUARE = os.environ.get("SQUARE", "square.exe")
 LAUNCHER = os.environ.get("BREAK_LAUNCHER", "break_launcher.exe")
-AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
 INJECT = os.environ.get("SQUARE_INJECT", "square_inject.exe")
 SITES, _ = cases.load()
 
@@ -88,14 +87,23 @@ def requests_of(data, device=None):
     return found
 
 
+def expected_run(data, requests, index, error, device):
+    """(status, standard output, "output.txt") when call `index` fails with `error`."""
+    function, file, nth = requests[index]
+    if function == "WriteFile" and file == "stdout":
+        # A character of the report, written without a look at the answer: it is missing.
+        status, site, output = normal_outcome(data)
+        line = report(status, site)
+        return status, line[:nth - 1] + line[nth:], output
+    status, site, output = expected(data, requests, index, error, device)
+    return status, b"" if site is None else report(status, site), output
+
+
 def expected(data, requests, index, error, device):
     """(status, report site, "output.txt") when call `index` fails with `error` ("short": a
     write that takes one byte fewer)."""
     function, file, nth = requests[index]
     normal = normal_outcome(data)
-    if function == "WriteFile" and file == "stdout":
-        # A character of the report, written without a look at the answer: it is missing.
-        return normal[0], ("cut", nth - 1), normal[2]
     if function == "GetFileType" or file == "stdout":
         return normal  # not examined: no device, or a request that may wait
     # The index of the last call of the step that ends an undisturbed run.
@@ -145,13 +153,7 @@ class KernelRequests(unittest.TestCase):
             for index, (function, file, nth) in enumerate(requests):
                 errors = list(WIN32_ERRORS) + (["short"] if function == "WriteFile" else [])
                 for error in errors:
-                    status, site, output = expected(data, requests, index, error, device)
-                    if isinstance(site, tuple):
-                        line = report(status, normal_outcome(data)[1])
-                        shown = line[:site[1]] + line[site[1] + 1:]
-                    else:
-                        shown = b"" if site is None else report(status, site)
-                    want = (status, shown, output)
+                    want = expected_run(data, requests, index, error, device)
                     plan.append((f"{data[:12]!r} {function} {file} #{nth} {error}", function,
                                  data, f"{function} {file} {nth} {error}", want))
         # Wine runs take a while each: eight at a time, on the one server.
@@ -362,11 +364,7 @@ class Permissions(unittest.TestCase):
         cls.home.__exit__()
 
     def run_as_nobody(self, d):
-        os.chmod(d.path, 0o777)
-        done = subprocess.run(AS_NOBODY + WRAPPER + [self.home.file("square.exe")], cwd=d.path,
-                              env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, timeout=60)
-        return done.returncode, done.stdout
+        return run_as_nobody(self.home.file("square.exe"), d.path, env=self.env)
 
     def test_unreadable_input(self):
         with Workdir() as d:
