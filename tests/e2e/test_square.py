@@ -8,6 +8,7 @@ import subprocess
 import unittest
 
 import cases
+from permissions import PermissionCases
 from harness import WRAPPER, Workdir, break_while_waiting, run, run_as_nobody
 
 # A file-size limit would also stop a tool that runs the program, such as valgrind.
@@ -70,7 +71,7 @@ class HostFailures(unittest.TestCase):
 
 
 @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "needs root and setpriv")
-class Permissions(unittest.TestCase):
+class Permissions(PermissionCases, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         # The build tree may lie where user nobody cannot go (a checkout under /root): run a
@@ -85,21 +86,6 @@ class Permissions(unittest.TestCase):
 
     def run_as_nobody(self, d):
         return run_as_nobody(self.program, d.path)
-
-    def test_unreadable_input(self):
-        with Workdir() as d:
-            d.write("input.txt", b"12")
-            os.chmod(d.file("input.txt"), 0)
-            self.assertEqual(self.run_as_nobody(d), (5, report(5, "open_input")))
-            self.assertIsNone(d.read("output.txt"))
-
-    def test_read_only_output_is_left_as_it_was(self):
-        with Workdir() as d:
-            d.write("input.txt", b"12")
-            d.write("output.txt", b"keep me")
-            os.chmod(d.file("output.txt"), 0o444)
-            self.assertEqual(self.run_as_nobody(d), (5, report(5, "open_output")))
-            self.assertEqual(d.read("output.txt"), b"keep me")
 
     def test_new_output_gets_0666_less_the_umask(self):
         with Workdir() as d:

@@ -17,6 +17,7 @@ import time
 import unittest
 
 import cases
+from permissions import PermissionCases
 from cases import token_of
 from harness import AS_NOBODY, WRAPPER, Workdir, filled_pipe, run, run_as_nobody
 
@@ -338,7 +339,7 @@ class ConsoleBreak(unittest.TestCase):
 
 
 @unittest.skipUnless(os.geteuid() == 0, "needs root: to mount, and to become another user")
-class Permissions(unittest.TestCase):
+class Permissions(PermissionCases, unittest.TestCase):
     """As root, Wine's permissions do not bite: an unprivileged user, with a Wine prefix of
     its own, meets unreadable and unwritable files; a read-only mount refuses any user."""
 
@@ -365,21 +366,6 @@ class Permissions(unittest.TestCase):
 
     def run_as_nobody(self, d):
         return run_as_nobody(self.home.file("square.exe"), d.path, env=self.env)
-
-    def test_unreadable_input(self):
-        with Workdir() as d:
-            d.write("input.txt", b"12")
-            os.chmod(d.file("input.txt"), 0)
-            self.assertEqual(self.run_as_nobody(d), (5, report(5, "open_input")))
-            self.assertIsNone(d.read("output.txt"))
-
-    def test_unwritable_output_is_left_as_it_was(self):
-        with Workdir() as d:
-            d.write("input.txt", b"12")
-            d.write("output.txt", b"keep me")
-            os.chmod(d.file("output.txt"), 0o444)
-            self.assertEqual(self.run_as_nobody(d), (5, report(5, "open_output")))
-            self.assertEqual(d.read("output.txt"), b"keep me")
 
     def test_read_only_mount(self):
         with Workdir() as d:
