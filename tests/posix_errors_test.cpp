@@ -35,7 +35,9 @@ TEST(PosixErrors, EachHostErrorHasItsCode) {
         {EROFS, Request::open, 150, 19},
         {ENXIO, Request::open, 152, 21},
         {ENODEV, Request::open, 152, 21},
+#ifdef ENOMEDIUM
         {ENOMEDIUM, Request::read, 152, 21},
+#endif
         {EIO, Request::write, 160, 29},
         {EIO, Request::read, 161, 30},
         {EIO, Request::close, 162, 31},
@@ -53,9 +55,13 @@ TEST(PosixErrors, EachHostErrorHasItsCode) {
 }
 
 TEST(PosixErrors, NoOtherErrorPosesAsAProgramCode) {
-    const int mapped[] = {ENOENT, ENOTDIR, ENAMETOOLONG, ELOOP,     EMFILE, ENFILE, EACCES,
-                          EPERM,  EISDIR,  ETXTBSY,      EBADF,     ENOSPC, EDQUOT, EFBIG,
-                          EROFS,  ENXIO,   ENODEV,       ENOMEDIUM, EIO};
+    const int mapped[] = {ENOENT,   ENOTDIR, ENAMETOOLONG, ELOOP,   EMFILE, ENFILE,
+                          EACCES,   EPERM,   EISDIR,       ETXTBSY, EBADF,  ENOSPC,
+                          EDQUOT,   EFBIG,   EROFS,        ENXIO,   ENODEV, EIO,
+#ifdef ENOMEDIUM
+                          ENOMEDIUM
+#endif
+    };
     for (int error = 1; error < 200; ++error) {
         if (std::find(std::begin(mapped), std::end(mapped), error) != std::end(mapped)) continue;
         EXPECT_EQ(os::code_from_errno(error, Request::write, true), os::FALLBACK_CODE)

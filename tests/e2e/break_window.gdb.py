@@ -1,19 +1,25 @@
 """Run inside gdb: stops the program at the break-aware entry of one request, steps it to a
 given instruction of the window before its system call, and lands SIGINT there.
 
-Environment: PROGRAM, WORKDIR, SYSCALL (the request's number), NUMBER_REGISTER (where the
-number is at the window's begin label: rax, x8, a7), STEPS (instructions to step from that
-label), REMOTE (host:port of qemu's gdb stub running the program, or empty to start it
-natively), RESULT (a file for the outcome: "exit N" or "beyond", and "made" when the request's
-system call was made after the break: the instruction after it was reached)."""
+Environment: PROGRAM, WORKDIR, WINDOW ("stubs": the window of the program's own system calls,
+from square_waitable_begin to square_waitable_call; "wait": that of the C library build, from
+the entry of square_wait_until_ready to its call of ppoll or pselect, calls stepped over),
+SYSCALL (the request's number), NUMBER_REGISTER (where the number is at the window's begin
+label: rax, x8, a7), STEPS (instructions to step from the window's start), REMOTE (host:port of
+qemu's gdb stub running the program, or empty to start it natively), RESULT (a file for the
+outcome: "exit N" or "beyond", and "made" when the request's system call was made after the
+break: the instruction after it was reached)."""
 
 import os
 
 import gdb
 
 program, workdir, result = os.environ["PROGRAM"], os.environ["WORKDIR"], os.environ["RESULT"]
-number, steps = int(os.environ["SYSCALL"]), int(os.environ["STEPS"])
+number, steps = os.environ.get("SYSCALL", ""), int(os.environ["STEPS"])
 register, remote = os.environ.get("NUMBER_REGISTER", "rax"), os.environ.get("REMOTE", "")
+stubs = os.environ.get("WINDOW", "stubs") == "stubs"
+start = (f"*&square_waitable_begin if ${register} == {number}" if stubs
+         else "square_wait_until_ready")
 outcome = []
 
 
@@ -29,7 +35,7 @@ def write_result(text):
 gdb.events.exited.connect(on_exit)
 for command in ("set pagination off", "set confirm off", f"file {program}",
                 "handle SIGINT nostop noprint pass",
-                f"break *&square_waitable_begin if ${register} == {number}"):
+                f"break {start}"):
     gdb.execute(command, to_string=True)
 if remote:
     gdb.execute(f"target remote {remote}", to_string=True)
@@ -44,16 +50,29 @@ if outcome:
     gdb.execute("quit")
 gdb.execute("delete", to_string=True)
 
-call = int(gdb.parse_and_eval("(long)&square_waitable_call"))
+
+
+def at_window_end():
+    """True when the next instruction is the request's system call, or the wait itself."""
+    if stubs:
+        return int(gdb.parse_and_eval("(long)$pc")) == call
+    instruction = gdb.execute("x/i $pc", to_string=True)
+    return "call" in instruction and ("ppoll" in instruction or "pselect" in instruction)
+
+
+call = int(gdb.parse_and_eval("(long)&square_waitable_call")) if stubs else None
 for _ in range(steps):
-    if int(gdb.parse_and_eval("(long)$pc")) == call:
-        # The next instruction is the system call itself: past the window.
+    if at_window_end():
         outcome.append("beyond")
         break
-    gdb.execute("stepi", to_string=True)
+    gdb.execute("stepi" if stubs else "nexti", to_string=True)
 if outcome:
     write_result(" ".join(outcome))
     gdb.execute("kill", to_string=True)
+elif not stubs:
+    # The wait is made, with the break already pending: it must end at once.
+    gdb.execute("signal SIGINT", to_string=True)
+    write_result(" ".join(outcome))
 else:
     # The instruction after the system call's: reached only if the call was made.
     length = gdb.selected_inferior().architecture().disassemble(call)[0]["length"]

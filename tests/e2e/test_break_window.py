@@ -2,7 +2,11 @@
 call, by gdb (natively, or through qemu's gdb stub for another processor): the program is stopped there and SIGINT delivered. Every position must end the
 run with 255, without the request being made: for an open of a FIFO with no writer and a read
 of a FIFO that gets no data, which would otherwise wait for ever, and for a read of a regular
-file, which on a network file system can wait until interrupted. GDB names the debugger."""
+file, which on a network file system can wait until interrupted. GDB names the debugger.
+
+The C library build has no such window: its requests on the program's files never wait, and a
+request that would wait waits apart. There the break lands at each instruction from the entry
+of that wait to its ppoll (WINDOW=wait), the calls before it stepped over."""
 
 import os
 import socket
@@ -18,10 +22,14 @@ GDB = os.environ.get("GDB", "gdb")
 # (gdb-multiarch) talks to.
 EMULATOR = os.environ.get("SQUARE_EMULATOR", "")
 ARCH = os.environ.get("SQUARE_ARCH", "x86_64")
+WINDOW = os.environ.get("WINDOW", "stubs")
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "break_window.gdb.py")
 # The request's number, and where it stands at the window's begin label, per processor.
 SYS_READ, SYS_OPENAT, NUMBER_REGISTER = {
-    "x86_64": (0, 257, "rax"), "aarch64": (63, 56, "x8"), "riscv64": (63, 56, "a7")}[ARCH]
+    "x86_64": (0, 257, "rax"), "aarch64": (63, 56, "x8"), "riscv64": (63, 56, "a7")}.get(
+        ARCH, (None, None, None))
+# The most instructions a window may have.
+WINDOW_LIMIT = 10 if WINDOW == "stubs" else 64
 
 
 def free_port():
@@ -33,7 +41,8 @@ def free_port():
 def land_break(directory, syscall, steps):
     result = os.path.join(directory, "..", os.path.basename(directory) + ".result")
     env = dict(os.environ, PROGRAM=SQUARE, WORKDIR=directory, SYSCALL=str(syscall),
-               STEPS=str(steps), RESULT=result, NUMBER_REGISTER=NUMBER_REGISTER, REMOTE="")
+               STEPS=str(steps), RESULT=result, NUMBER_REGISTER=str(NUMBER_REGISTER), REMOTE="",
+               WINDOW=WINDOW)
     emulated = None
     if EMULATOR:
         port = free_port()
@@ -72,12 +81,13 @@ class BreakWindow(unittest.TestCase):
                     for fd in keep:
                         os.close(fd)
                 if outcome.startswith("beyond"):
+                    print(f"\n{self.id()}: the break landed at {tried} positions")
                     return tried
                 with self.subTest(position=tried):
                     self.assertEqual(outcome, "exit 255")
                     self.assertEqual(d.read("stdout.txt"), b"")
             tried += 1
-            self.assertLess(tried, 10, "the window has a few instructions only")
+            self.assertLess(tried, WINDOW_LIMIT, "the window has a few instructions only")
 
     def test_open_of_a_fifo_with_no_writer(self):
         def prepare(d):
@@ -88,9 +98,15 @@ class BreakWindow(unittest.TestCase):
     def test_read_of_a_fifo_with_no_data(self):
         def prepare(d):
             os.mkfifo(d.file("input.txt"))
-            return [os.open(d.file("input.txt"), os.O_RDWR)]  # a writer that sends nothing
+            writer = os.open(d.file("input.txt"), os.O_RDWR)  # a writer that sends nothing
+            if WINDOW == "wait":
+                # ... after a few blanks, so that the open, which waits for a writer's first
+                # bytes there, is over and the wait is the read's.
+                os.write(writer, b"  ")
+            return [writer]
         self.assertGreaterEqual(self.positions(prepare, SYS_READ), 2)
 
+    @unittest.skipIf(WINDOW == "wait", "a read of a regular file never waits apart")
     def test_read_of_a_regular_file(self):
         def prepare(d):
             d.write("input.txt", b"12")

@@ -23,6 +23,16 @@ ERROR_CODES = {"ENOENT": 2, "ENOTDIR": 3, "EMFILE": 4, "EACCES": 5, "EBADF": 6,
 EIO_CODES = {"write": 160, "read": 161}
 ERROR_CLASSES = list(ERROR_CODES) + ["EIO", "EINTR"]
 
+# What each request is, whichever system call makes it: the program's own system calls, or
+# those of a C library (glibc's fstat is newfstatat, or statx on 32 bits; musl opens with open).
+KINDS = {"open": "openat", "fstat64": "fstat", "newfstatat": "fstat", "statx": "fstat",
+         "fcntl64": "fcntl"}
+
+
+def kind_of(syscall):
+    return KINDS.get(syscall, syscall)
+
+
 BLANKS_THEN_12 = b" " * 200 + b"12"
 INPUTS = [b"12", b"abc", BLANKS_THEN_12, b""]
 BUFFER = 128
@@ -57,14 +67,14 @@ def normal_outcome(data):
 def expected(data, request, nth_on_file, error):
     """What a run shows when `request` ((file, syscall), the nth such call on that file)
     fails with `error`."""
-    file, syscall = request
+    file, syscall = request[0], kind_of(request[1])
     normal = normal_outcome(data)
     if error == "EINTR":
         return normal  # retried
     step = {("input.txt", "openat"): "open_input", ("input.txt", "read"): "read",
             ("input.txt", "close"): "close_input", ("output.txt", "openat"): "open_output",
             ("output.txt", "write"): "close_output",
-            ("output.txt", "close"): "close_output"}.get(request)
+            ("output.txt", "close"): "close_output"}.get((file, syscall))
     if step is None:
         return normal  # a query whose answer is not examined
     order = ["open_input", "open_output", "read", "close_input", "close_output"]
@@ -153,7 +163,8 @@ class BreakAtEveryRequest(unittest.TestCase):
         with Workdir() as d:
             d.write("input.txt", data)
             calls = traced_requests([SQUARE], d.path)
-        names = [name for name, _ in calls]
+        names = [kind_of(name) for name, _ in calls]
+        syscalls = [name for name, _ in calls]
         texts = [text for _, text in calls]
         # The break hook, installed first (a hosted start-up, as under the sanitizers, makes
         # requests of its own before it).
@@ -182,7 +193,7 @@ class BreakAtEveryRequest(unittest.TestCase):
             ending = next(i for i in range(reads[-1], len(names)) if names[i] == "close")
         open_output = next(i for i, t in enumerate(texts) if '"output.txt"' in t)
         counts, found = Counter(), []
-        for i, name in enumerate(names):
+        for i, name in enumerate(syscalls):
             counts[name] += 1
             if i >= first and own(i):
                 found.append((i, name, counts[name]))

@@ -47,7 +47,9 @@ uint16_t code_from_errno(int error, Request request, bool device_hook_installed)
         return device_failure(WRITE_PROTECTED, device_hook_installed);
     case ENXIO:
     case ENODEV:
+#ifdef ENOMEDIUM // Linux's alone
     case ENOMEDIUM:
+#endif
         return device_failure(NOT_READY, device_hook_installed);
     case EIO:
         return device_failure(request == Request::write  ? WRITE_FAULT
