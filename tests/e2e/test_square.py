@@ -9,7 +9,8 @@ import unittest
 
 import cases
 from permissions import PermissionCases
-from harness import WRAPPER, Workdir, break_while_waiting, run, run_as_nobody
+from harness import (WRAPPER, Workdir, break_while_waiting, interrupt, run, run_as_nobody,
+                     start, wait_until_blocked)
 
 # A file-size limit would also stop a tool that runs the program, such as valgrind.
 LIMITS_APPLY = not WRAPPER
@@ -68,6 +69,27 @@ class HostFailures(unittest.TestCase):
             self.assertEqual(break_while_waiting([SQUARE], d.path, "input.txt", b"  "),
                              (255, b""))
             self.assertEqual(d.read("output.txt"), b"")
+
+    def test_output_to_a_fifo_waits_for_its_reader(self):
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            os.mkfifo(d.file("output.txt"))
+            proc = start([SQUARE], d.path)
+            wait_until_blocked(proc)  # opening the FIFO, waiting for a reader
+            with open(d.file("output.txt"), "rb") as reader:
+                got = reader.read()
+            out, _ = proc.communicate(timeout=20)
+            self.assertEqual((proc.returncode, out, got), (0, b"", b"144"))
+
+    def test_keyboard_break_while_waiting_for_a_reader(self):
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            os.mkfifo(d.file("output.txt"))
+            proc = start([SQUARE], d.path)
+            wait_until_blocked(proc)
+            interrupt(proc)
+            out, _ = proc.communicate(timeout=20)
+            self.assertEqual((proc.returncode, out), (255, b""))
 
 
 @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "needs root and setpriv")
