@@ -2,6 +2,8 @@
 """Measures square against the floor: a static C program that makes the same requests and
 nothing else (floor.c), and, for large inputs, a plain loop of 128-byte reads (read_loop.c).
 Every figure is a ratio against its baseline measured in the same run, interleaved with it.
+The C library host (built over glibc, and over musl where musl-tools is installed) is measured
+too, for comparison: the goals are the release program's.
 
     python3 bench/bench.py [--runs N]
 
@@ -29,12 +31,24 @@ def progress(text):
     print(f"bench: {text} ...", file=sys.stderr, flush=True)
 
 
+MUSL_TOOLCHAIN = os.path.join(ROOT, "cmake", "x86_64-linux-musl.cmake")
+MUSL_SPECS = "/usr/lib/x86_64-linux-musl/musl-gcc.specs"
+
+
+def build_square(work, name, *options):
+    tree = os.path.join(work, "build-" + name)
+    sh("cmake", "-S", ROOT, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", *options)
+    sh("cmake", "--build", tree, "--target", "square")
+    return os.path.join(tree, "square")
+
+
 def build(work):
     progress("building the program and the baselines")
-    tree = os.path.join(work, "build")
-    sh("cmake", "-S", ROOT, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release")
-    sh("cmake", "--build", tree, "--target", "square")
-    programs = {"square": os.path.join(tree, "square")}
+    programs = {"square": build_square(work, "release"),
+                "C library host, glibc": build_square(work, "glibc", "-DSQUARE_HOST=posix")}
+    if os.path.exists(MUSL_SPECS):
+        programs["C library host, musl, static"] = build_square(
+            work, "musl", f"-DCMAKE_TOOLCHAIN_FILE={MUSL_TOOLCHAIN}")
     for name, static in (("floor", True), ("read_loop", True), ("runner", False),
                          ("peak", False)):
         out = os.path.join(work, name)
@@ -61,10 +75,12 @@ def interleaved(runner, runs, directory, a, b):
 
 
 def row(label, ours, base, unit, goal):
+    """A line of the table; with no goal, a figure for comparison."""
     ratio = ours / base
-    verdict = "met" if ratio <= goal else "NOT met"
-    print(f"| {label} | {ours:,.1f} {unit} | {base:,.1f} {unit} | {ratio:.3f} | "
-          f"<= {goal:.2f}: {verdict} |", flush=True)
+    verdict = "no goal" if goal is None else (
+        f"<= {goal:.2f}: " + ("met" if ratio <= goal else "NOT met"))
+    print(f"| {label} | {ours:,.1f} {unit} | {base:,.1f} {unit} | {ratio:.3f} | {verdict} |",
+          flush=True)
     return ratio
 
 
@@ -96,6 +112,15 @@ def main():
                  for name in ("square", "floor")]
         row("peak resident memory, VmHWM (vs floor)", max(peaks[0]), max(peaks[1]), "KiB",
             GOALS["memory"])
+
+        for name in [n for n in p if n.startswith("C library host")]:
+            progress(f"measuring the {name}")
+            row(f"{name}: instructions, one run on \"12\" (vs floor)",
+                instructions(p[name], small), instructions(p["floor"], small), "Ir", None)
+            (ours, _, _), (base, _, _) = interleaved(p["runner"], args.runs // 3, small,
+                                                     p[name], p["floor"])
+            row(f"{name}: wall time, median of {args.runs // 3} runs (vs floor)", ours, base,
+                "us", None)
 
         per_mib = []
         for mib in (1, 16, 64):
