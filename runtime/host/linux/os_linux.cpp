@@ -13,6 +13,7 @@
 // a request that waits on a FIFO, a pipe or a device give up; a request on a regular file is made
 // in full, since it may be the termination writing pending output to "output.txt".
 #include "runtime/host/errors/posix_errors.h"
+#include "runtime/host/unix/unix_host.h"
 #include "runtime/os_services.h"
 
 #include "linux_arch.h"
@@ -35,11 +36,10 @@ namespace {
 
 using arch::KernelSigaction;
 using arch::system_call;
+using unix_host::Completion;
 
-BreakHook break_hook; // set while the hooks are installed
-bool ending;          // the run is ending: the hook returned once, or was removed
-bool giving_up;       // a late break made a waiting request give up: so do all later ones
-bool holding_break;   // an open is under way: a break at its end waits for the next request
+unix_host::BreakRules<square_break_pending> breaks;
+unix_host::FileHandles files;
 bool device_hook_installed;
 int last_error; // errno of the last failed request
 
@@ -56,92 +56,39 @@ long set_signal(int signal, const KernelSigaction* action, KernelSigaction* save
                        reinterpret_cast<long>(saved), sizeof(unsigned long));
 }
 
-// Runs the break hook for a break that has arrived. It does not return while the run goes on;
-// when it does, the run is ending.
-void take_break() {
-    if (square_break_pending == 0) return;
-    square_break_pending = 0;
-    const int saved_error = last_error;
-    if (break_hook != nullptr) break_hook();
-    ending = true;
-    last_error = saved_error;
-}
-
-// The program's handles for the files it opens: handle FIRST_FILE_HANDLE + n is slot n, which
-// holds its descriptor plus one (0: free). Handles 0-2 are the process's own descriptors. A
-// handle of 16 bits so names any descriptor, even one above 0xFFFF.
-constexpr Handle FIRST_FILE_HANDLE = 3;
-constexpr int FILE_SLOTS = 4;
-long slot_descriptor[FILE_SLOTS];
-constexpr Handle HANDLE_LIMIT = FIRST_FILE_HANDLE + FILE_SLOTS;
-bool regular_file[HANDLE_LIMIT]; // the handle is a regular file
-
-long descriptor(Handle handle) {
-    if (handle < FIRST_FILE_HANDLE) return handle;
-    return handle < HANDLE_LIMIT ? slot_descriptor[handle - FIRST_FILE_HANDLE] - 1 : -1;
-}
-
-bool is_regular(Handle handle) {
-    return handle < HANDLE_LIMIT && regular_file[handle];
-}
-
-void note_regular(Handle handle, bool regular) {
-    if (handle < HANDLE_LIMIT) regular_file[handle] = regular;
-}
-
-// How a request meets a keyboard break.
-enum class Completion : uint8_t {
-    gives_up,       // it may wait for ever (a FIFO, a pipe, a device): a break gives it up
-    ending_in_full, // made in full once the run is ending (a read of a regular file)
-    in_full,        // always made in full, the break taken at its end: a write to a regular
-                    // file, whose bytes have left the buffer and would be lost
-};
-
 // Runs one system call, made again when a signal other than a break interrupts it, and takes
 // a keyboard break that arrived meanwhile. Answers the call's result, or -1 with last_error
-// set.
-long request(Completion completion, long number, long a, long b, long c, long d = 0) {
+// set. Inlined at each request, where most of it folds away: that costs fewer instructions per
+// run than a call, and no more code.
+[[gnu::always_inline]] inline long request(Completion completion, long number, long a, long b,
+                                           long c, long d = 0) {
     for (;;) {
-        const bool may_give_up = completion == Completion::gives_up;
-        if (ending && giving_up && may_give_up) {
+        if (breaks.given_up(completion)) {
             last_error = EINTR;
             return -1;
         }
         // Once the run is ending, no request gives up before it starts.
-        const bool plain = ending || completion == Completion::in_full;
-        const long result =
-            plain ? system_call(number, a, b, c, d) : square_waitable_syscall(number, a, b, c, d);
+        const long result = breaks.may_abandon(completion)
+                                ? square_waitable_syscall(number, a, b, c, d)
+                                : system_call(number, a, b, c, d);
         if (result == -ECANCELED) {
             // Not started, for a break: taking it ends the run, unless the run is ending
             // already, when the request is made after all.
-            take_break();
+            breaks.take(last_error);
             continue;
         }
         if (result == -EINTR) {
-            if (square_break_pending == 0) continue;
-            take_break(); // returns only once the run is ending
-            if (!may_give_up) continue;
-            // The request was waiting and gives up for the break: whatever it was doing is
-            // lost, and so is every later request that could wait too.
-            giving_up = true;
+            if (!breaks.has_come() || !breaks.gives_up_waiting(completion, last_error)) continue;
             last_error = EINTR;
             return -1;
         }
-        if (!holding_break) take_break();
+        breaks.take_unless_held(last_error);
         if (result < 0 && result > -4096) {
             last_error = static_cast<int>(-result);
             return -1;
         }
         return result;
     }
-}
-
-Completion reading(Handle handle) {
-    return is_regular(handle) ? Completion::ending_in_full : Completion::gives_up;
-}
-
-Completion writing(Handle handle) {
-    return is_regular(handle) ? Completion::in_full : Completion::gives_up;
 }
 
 uint16_t failure(Request kind) {
@@ -173,18 +120,16 @@ long above_process_handles(long fd, bool keep_in_place) {
 
 // Ends an open that failed: nothing is held, so a break that came meanwhile is taken now.
 uint16_t failed_open() {
-    holding_break = false;
-    take_break();
+    breaks.hold(false);
+    breaks.take(last_error);
     return failure(Request::open);
 }
 
 } // namespace
 
 uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
-    int slot = 0;
-    while (slot < FILE_SLOTS && slot_descriptor[slot] != 0)
-        ++slot;
-    if (slot == FILE_SLOTS) {
+    const int slot = files.free_slot();
+    if (slot < 0) {
         // Known before the request, so that no file is created or truncated for nothing.
         last_error = EMFILE;
         return failure(Request::open);
@@ -193,7 +138,7 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     const long flags = reading ? O_RDONLY | O_NOCTTY : O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY;
     // A break that ends a waiting open, or comes before it starts, is taken at once: nothing is
     // open. One that comes later waits until the caller holds the handle and can release it.
-    holding_break = true;
+    breaks.hold(true);
     long fd = request(Completion::gives_up, SYS_openat, AT_FDCWD, reinterpret_cast<long>(name),
                       flags, 0666);
     fd = above_process_handles(fd, reading);
@@ -210,15 +155,13 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
         }
         regular = S_ISREG(info.mode);
     }
-    slot_descriptor[slot] = fd + 1;
-    handle = static_cast<Handle>(FIRST_FILE_HANDLE + slot);
-    note_regular(handle, regular);
-    holding_break = false;
+    handle = files.attach(slot, fd, regular);
+    breaks.hold(false);
     return 0;
 }
 
 uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
-    const long n = request(reading(handle), SYS_read, descriptor(handle),
+    const long n = request(files.reading(handle), SYS_read, files.descriptor(handle),
                            reinterpret_cast<long>(buffer), count);
     if (n < 0) return failure(Request::read);
     got = static_cast<uint16_t>(n);
@@ -226,7 +169,7 @@ uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got
 }
 
 uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
-    const long n = request(writing(handle), SYS_write, descriptor(handle),
+    const long n = request(files.writing(handle), SYS_write, files.descriptor(handle),
                            reinterpret_cast<long>(bytes), count);
     if (n < 0) return failure(Request::write);
     written = static_cast<uint16_t>(n);
@@ -234,13 +177,10 @@ uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_
 }
 
 uint16_t close_file(Handle handle) {
-    const long fd = descriptor(handle);
-    note_regular(handle, false);
-    if (handle >= FIRST_FILE_HANDLE && handle < HANDLE_LIMIT)
-        slot_descriptor[handle - FIRST_FILE_HANDLE] = 0;
+    const long fd = files.release(handle);
     // Not made again on EINTR: the descriptor is gone whatever close answered.
     const long result = system_call(SYS_close, fd);
-    take_break();
+    breaks.take(last_error);
     if (result < 0 && result != -EINTR) {
         last_error = static_cast<int>(-result);
         return failure(Request::close);
@@ -250,23 +190,21 @@ uint16_t close_file(Handle handle) {
 
 bool is_character_device(Handle handle) {
     arch::KernelStat info;
-    if (!query(descriptor(handle), info)) return false;
-    note_regular(handle, S_ISREG(info.mode));
+    if (!query(files.descriptor(handle), info)) return false;
+    files.note_regular(handle, S_ISREG(info.mode));
     return S_ISCHR(info.mode);
 }
 
 bool is_process_handle(Handle handle) {
-    return handle < FIRST_FILE_HANDLE;
+    return handle < unix_host::FileHandles::FIRST_FILE_HANDLE;
 }
 
 void put_console_char(char c) {
-    request(writing(1), SYS_write, 1, reinterpret_cast<long>(&c), 1);
+    request(files.writing(1), SYS_write, 1, reinterpret_cast<long>(&c), 1);
 }
 
 void install_hooks(BreakHook on_break) {
-    square_break_pending = 0;
-    ending = false;
-    giving_up = false;
+    breaks.forget();
     device_hook_installed = true;
 
     // No SA_RESTART: a waiting read must come back to take the break.
@@ -278,9 +216,9 @@ void install_hooks(BreakHook on_break) {
         // Whoever started the program asked for it to ignore breaks, as a background job of a
         // script or nohup does: leave it so, and forget a break that came in between.
         set_signal(SIGINT, &inherited, nullptr);
-        square_break_pending = 0;
+        breaks.forget();
     }
-    break_hook = on_break;
+    breaks.install(on_break);
 
     // A write to a broken pipe or past the file-size limit fails like any other request
     // rather than killing the process, so the run still ends with its own report.
@@ -294,8 +232,7 @@ void install_hooks(BreakHook on_break) {
 // settings of the next program anyway: a break after this point must neither end the process
 // (the report would be cut and the run's exit status lost) nor be taken as a break.
 void restore_hooks() {
-    break_hook = nullptr;
-    ending = true;
+    breaks.remove();
     device_hook_installed = false;
 }
 

@@ -11,6 +11,7 @@
 // waits on a FIFO, a pipe or a device give up; a request on a regular file is made in full,
 // since it may be the termination writing pending output to "output.txt".
 #include "runtime/host/errors/posix_errors.h"
+#include "runtime/host/unix/unix_host.h"
 #include "runtime/os_services.h"
 
 #include <errno.h>
@@ -31,57 +32,17 @@ extern "C" bool square_wait_until_ready(int fd, short events);
 namespace os {
 namespace {
 
+using unix_host::Completion;
+
 volatile sig_atomic_t break_pending; // a SIGINT arrived and has not been taken yet
-BreakHook break_hook;                // set while the hooks are installed
-bool ending;                         // the run is ending: the hook returned once, or was removed
-bool giving_up;     // a late break made a waiting request give up: so do all later ones
-bool holding_break; // an open is under way: a break at its end waits for the next request
+unix_host::BreakRules<break_pending> breaks;
+unix_host::FileHandles files;
 bool device_hook_installed;
 int last_error; // errno of the last failed request
 
 extern "C" void on_sigint(int) {
     break_pending = 1;
 }
-
-// Runs the break hook for a break that has arrived. It does not return while the run goes on;
-// when it does, the run is ending.
-void take_break() {
-    if (break_pending == 0) return;
-    break_pending = 0;
-    const int saved_error = last_error;
-    if (break_hook != nullptr) break_hook();
-    ending = true;
-    last_error = saved_error;
-}
-
-// The program's handles for the files it opens: handle FIRST_FILE_HANDLE + n is slot n, which
-// holds its descriptor plus one (0: free). Handles 0-2 are the process's own descriptors.
-constexpr Handle FIRST_FILE_HANDLE = 3;
-constexpr int FILE_SLOTS = 4;
-int slot_descriptor[FILE_SLOTS];
-constexpr Handle HANDLE_LIMIT = FIRST_FILE_HANDLE + FILE_SLOTS;
-bool regular_file[HANDLE_LIMIT]; // the handle is a regular file
-
-int descriptor(Handle handle) {
-    if (handle < FIRST_FILE_HANDLE) return handle;
-    return handle < HANDLE_LIMIT ? slot_descriptor[handle - FIRST_FILE_HANDLE] - 1 : -1;
-}
-
-bool is_regular(Handle handle) {
-    return handle < HANDLE_LIMIT && regular_file[handle];
-}
-
-void note_regular(Handle handle, bool regular) {
-    if (handle < HANDLE_LIMIT) regular_file[handle] = regular;
-}
-
-// How a request meets a keyboard break.
-enum class Completion : uint8_t {
-    gives_up,       // it may wait for ever (a FIFO, a pipe, a device): a break gives it up
-    ending_in_full, // made in full once the run is ending (a read of a regular file)
-    in_full,        // always made in full, the break taken at its end: a write to a regular
-                    // file, whose bytes have left the buffer and would be lost
-};
 
 // What a request that answered EAGAIN waits for: `events` on `fd`, or with fd -1 a short pause
 // before it is tried again.
@@ -99,15 +60,14 @@ constexpr Readiness NOTHING_TO_WAIT_FOR = {-1, 0};
 template <typename Call>
 long request(Completion completion, Readiness readiness, Call call) {
     for (;;) {
-        const bool may_give_up = completion == Completion::gives_up;
-        if (ending && giving_up && may_give_up) {
+        if (breaks.given_up(completion)) {
             last_error = EINTR;
             return -1;
         }
         // While the run goes on, a break that has come gives up a request before it starts;
         // once the run is ending, none does.
-        if (!ending && completion != Completion::in_full && break_pending != 0) {
-            take_break();
+        if (breaks.may_abandon(completion) && breaks.has_come()) {
+            breaks.take(last_error);
             continue;
         }
         const long result = call();
@@ -115,28 +75,16 @@ long request(Completion completion, Readiness readiness, Call call) {
         if (result < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
             if (square_wait_until_ready(readiness.fd, readiness.events)) continue;
         } else if (result < 0 && error == EINTR) {
-            if (break_pending == 0) continue;
+            if (!breaks.has_come()) continue;
         } else {
-            if (!holding_break) take_break();
+            breaks.take_unless_held(last_error);
             if (result < 0) last_error = error;
             return result;
         }
-        take_break(); // returns only once the run is ending
-        if (!may_give_up) continue;
-        // The request was waiting and gives up for the break: whatever it was doing is lost,
-        // and so is every later request that could wait too.
-        giving_up = true;
+        if (!breaks.gives_up_waiting(completion, last_error)) continue;
         last_error = EINTR;
         return -1;
     }
-}
-
-Completion reading(Handle handle) {
-    return is_regular(handle) ? Completion::ending_in_full : Completion::gives_up;
-}
-
-Completion writing(Handle handle) {
-    return is_regular(handle) ? Completion::in_full : Completion::gives_up;
 }
 
 uint16_t failure(Request kind) {
@@ -170,8 +118,8 @@ long above_process_handles(long fd, bool keep_in_place) {
 
 // Ends an open that failed: nothing is held, so a break that came meanwhile is taken now.
 uint16_t failed_open() {
-    holding_break = false;
-    take_break();
+    breaks.hold(false);
+    breaks.take(last_error);
     return failure(Request::open);
 }
 
@@ -195,10 +143,8 @@ long wait_for_writer(int fd) {
 } // namespace
 
 uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
-    int slot = 0;
-    while (slot < FILE_SLOTS && slot_descriptor[slot] != 0)
-        ++slot;
-    if (slot == FILE_SLOTS) {
+    const int slot = files.free_slot();
+    if (slot < 0) {
         // Known before the request, so that no file is created or truncated for nothing.
         last_error = EMFILE;
         return failure(Request::open);
@@ -207,7 +153,7 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     const int flags = O_NONBLOCK | O_NOCTTY | (reading ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC);
     // A break that ends a waiting open, or comes before it starts, is taken at once: nothing is
     // open. One that comes later waits until the caller holds the handle and can release it.
-    holding_break = true;
+    breaks.hold(true);
     long fd = request(Completion::gives_up, NOTHING_TO_WAIT_FOR, [&] {
         const long opened = open(name, flags, 0666);
         // A FIFO with no reader yet: tried again after a pause, as a blocking open would wait.
@@ -232,40 +178,35 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
         }
         regular = S_ISREG(info.st_mode);
     }
-    slot_descriptor[slot] = static_cast<int>(fd) + 1;
-    handle = static_cast<Handle>(FIRST_FILE_HANDLE + slot);
-    note_regular(handle, regular);
-    holding_break = false;
+    handle = files.attach(slot, fd, regular);
+    breaks.hold(false);
     return 0;
 }
 
 uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
-    const int fd = descriptor(handle);
+    const int fd = static_cast<int>(files.descriptor(handle));
     const long n =
-        request(reading(handle), {fd, POLLIN}, [&] { return long{read(fd, buffer, count)}; });
+        request(files.reading(handle), {fd, POLLIN}, [&] { return long{read(fd, buffer, count)}; });
     if (n < 0) return failure(Request::read);
     got = static_cast<uint16_t>(n);
     return 0;
 }
 
 uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
-    const int fd = descriptor(handle);
-    const long n =
-        request(writing(handle), {fd, POLLOUT}, [&] { return long{write(fd, bytes, count)}; });
+    const int fd = static_cast<int>(files.descriptor(handle));
+    const long n = request(files.writing(handle), {fd, POLLOUT},
+                           [&] { return long{write(fd, bytes, count)}; });
     if (n < 0) return failure(Request::write);
     written = static_cast<uint16_t>(n);
     return 0;
 }
 
 uint16_t close_file(Handle handle) {
-    const int fd = descriptor(handle);
-    note_regular(handle, false);
-    if (handle >= FIRST_FILE_HANDLE && handle < HANDLE_LIMIT)
-        slot_descriptor[handle - FIRST_FILE_HANDLE] = 0;
+    const int fd = static_cast<int>(files.release(handle));
     // Not made again on EINTR: the descriptor is gone whatever close answered.
     const int result = close(fd);
     const int error = errno;
-    take_break();
+    breaks.take(last_error);
     if (result < 0 && error != EINTR) {
         last_error = error;
         return failure(Request::close);
@@ -275,23 +216,21 @@ uint16_t close_file(Handle handle) {
 
 bool is_character_device(Handle handle) {
     struct stat info;
-    if (!query(descriptor(handle), info)) return false;
-    note_regular(handle, S_ISREG(info.st_mode));
+    if (!query(static_cast<int>(files.descriptor(handle)), info)) return false;
+    files.note_regular(handle, S_ISREG(info.st_mode));
     return S_ISCHR(info.st_mode);
 }
 
 bool is_process_handle(Handle handle) {
-    return handle < FIRST_FILE_HANDLE;
+    return handle < unix_host::FileHandles::FIRST_FILE_HANDLE;
 }
 
 void put_console_char(char c) {
-    request(writing(1), {1, POLLOUT}, [&] { return long{write(1, &c, 1)}; });
+    request(files.writing(1), {1, POLLOUT}, [&] { return long{write(1, &c, 1)}; });
 }
 
 void install_hooks(BreakHook on_break) {
-    break_pending = 0;
-    ending = false;
-    giving_up = false;
+    breaks.forget();
     device_hook_installed = true;
 
     // No SA_RESTART: a waiting request must come back to take the break.
@@ -304,9 +243,9 @@ void install_hooks(BreakHook on_break) {
         // Whoever started the program asked for it to ignore breaks, as a background job of a
         // script or nohup does: leave it so, and forget a break that came in between.
         sigaction(SIGINT, &inherited, nullptr);
-        break_pending = 0;
+        breaks.forget();
     }
-    break_hook = on_break;
+    breaks.install(on_break);
 
     // A write to a broken pipe or past the file-size limit fails like any other request
     // rather than killing the process, so the run still ends with its own report.
@@ -321,8 +260,7 @@ void install_hooks(BreakHook on_break) {
 // settings of the next program anyway: a break after this point must neither end the process
 // (the report would be cut and the run's exit status lost) nor be taken as a break.
 void restore_hooks() {
-    break_hook = nullptr;
-    ending = true;
+    breaks.remove();
     device_hook_installed = false;
 }
 
