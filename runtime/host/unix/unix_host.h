@@ -124,8 +124,6 @@ class BreakRules {
         return !ending && completion != Completion::in_full;
     }
 
-    bool is_ending() const { return ending; }
-
     /// A request was waiting when a break came: answers true when it gives up for it,
     /// whatever it was doing lost, with every later request that could wait; false when it is
     /// made again. The break is taken first, which returns only once the run is ending.

@@ -3,6 +3,8 @@
 // fstat answers.
 #pragma once
 
+#include "runtime/host/linux/generic_kernel_stat.h"
+
 #include <signal.h>
 #include <sys/ucontext.h>
 
@@ -37,18 +39,7 @@ inline KernelSigaction signal_action(unsigned long handler, unsigned long flags)
     return {handler, flags, 0};
 }
 
-/// The kernel's own layout of what fstat answers, the generic one (not the C library's
-/// struct stat).
-struct KernelStat {
-    unsigned long dev, ino;
-    unsigned int mode, nlink, uid, gid;
-    unsigned long rdev, pad1;
-    long size;
-    int blksize, pad2;
-    long blocks;
-    long atime, atime_nsec, mtime, mtime_nsec, ctime, ctime_nsec;
-    unsigned int unused4, unused5;
-};
-static_assert(sizeof(KernelStat) == 128);
+/// What fstat answers comes in the kernel's generic layout.
+using KernelStat = GenericKernelStat;
 
 } // namespace os::arch
