@@ -32,7 +32,7 @@ def progress(text):
 
 
 MUSL_TOOLCHAIN = os.path.join(ROOT, "cmake", "x86_64-linux-musl.cmake")
-MUSL_SPECS = "/usr/lib/x86_64-linux-musl/musl-gcc.specs"
+MUSL_GCC_PROFILE = "/usr/lib/x86_64-linux-musl/musl-gcc.specs"
 
 
 def build_square(work, name, *options):
@@ -46,7 +46,7 @@ def build(work):
     progress("building the program and the baselines")
     programs = {"square": build_square(work, "release"),
                 "C library host, glibc": build_square(work, "glibc", "-DSQUARE_HOST=posix")}
-    if os.path.exists(MUSL_SPECS):
+    if os.path.exists(MUSL_GCC_PROFILE):
         programs["C library host, musl, static"] = build_square(
             work, "musl", f"-DCMAKE_TOOLCHAIN_FILE={MUSL_TOOLCHAIN}")
     for name, static in (("floor", True), ("read_loop", True), ("runner", False),

@@ -215,22 +215,28 @@ class KeyboardBreak(unittest.TestCase):
         return subprocess.Popen(WRAPPER + [SQUARE], cwd=d.path, stdin=subprocess.DEVNULL,
                                 stdout=stdout, stderr=subprocess.DEVNULL)
 
-    def test_break_while_input_waits_on_a_fifo_is_taken_when_the_read_returns(self):
-        with Workdir() as d:
-            os.mkfifo(d.file("input.txt"))
-            # Held open for writing first: under Wine a FIFO with no writer reads as empty.
-            writer = os.open(d.file("input.txt"), os.O_RDWR)
-            try:
-                proc = self.start(d)
-                wait_for(lambda: d.read("output.txt") is not None)
+    def fed_after_waiting(self, d, send_break):
+        """Runs with input.txt a FIFO that sends "12 " once the read waits for data, after a
+        break if `send_break`. Answers (exit status, stdout bytes, "output.txt")."""
+        os.mkfifo(d.file("input.txt"))
+        # Held open for writing first: under Wine a FIFO with no writer reads as empty.
+        writer = os.open(d.file("input.txt"), os.O_RDWR)
+        try:
+            proc = self.start(d)
+            wait_for(lambda: d.read("output.txt") is not None)
+            if send_break:
                 time.sleep(0.5)  # in the read, which waits for data
                 proc.send_signal(signal.SIGINT)
                 time.sleep(0.3)
-                os.write(writer, b"12 ")
-                out, _ = proc.communicate(timeout=30)
-            finally:
-                os.close(writer)
-            self.assertEqual((proc.returncode, out, d.read("output.txt")), (255, b"", b""))
+            os.write(writer, b"12 ")
+            out, _ = proc.communicate(timeout=30)
+        finally:
+            os.close(writer)
+        return proc.returncode, out, d.read("output.txt")
+
+    def test_break_while_input_waits_on_a_fifo_is_taken_when_the_read_returns(self):
+        with Workdir() as d:
+            self.assertEqual(self.fed_after_waiting(d, send_break=True), (255, b"", b""))
 
     def test_break_while_output_waits_on_a_full_fifo_lets_the_digits_through(self):
         with Workdir() as d:
@@ -254,16 +260,7 @@ class KeyboardBreak(unittest.TestCase):
 
     def test_without_a_break_the_same_run_ends_normally(self):
         with Workdir() as d:
-            os.mkfifo(d.file("input.txt"))
-            writer = os.open(d.file("input.txt"), os.O_RDWR)
-            try:
-                proc = self.start(d)
-                wait_for(lambda: d.read("output.txt") is not None)
-                os.write(writer, b"12 ")
-                out, _ = proc.communicate(timeout=30)
-            finally:
-                os.close(writer)
-            self.assertEqual((proc.returncode, out, d.read("output.txt")), (0, b"", b"144"))
+            self.assertEqual(self.fed_after_waiting(d, send_break=False), (0, b"", b"144"))
 
     def test_a_break_while_the_report_waits_changes_nothing(self):
         read_end, write_end = os.pipe()
