@@ -1,5 +1,7 @@
 #include "fake_os.h"
 
+#include "runtime/break_rules.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <map>
@@ -58,9 +60,15 @@ std::jmp_buf exit_jump;
 bool running = false;
 int exit_status = -1;
 
-// Counts the request and answers the injected code for it, or 0. A break comes first; when
-// the hook returns, as it does once the run is ending, the request fails.
-uint16_t begin(Op op) {
+// What a break does to the request, as the break table has it for a run that goes on.
+rt::BreakEffect break_effect(rt::BreakRequest kind, rt::BreakTarget target, rt::BreakMoment at) {
+    return rt::break_effect(kind, target, at, rt::RunPhase::running);
+}
+
+// Counts the request and answers the injected code for it, or 0. A break comes first: in
+// place of the request when the break table gives it up (when the hook returns, as it does
+// once the run is ending, the request fails), otherwise at its end.
+uint16_t begin(Op op, rt::BreakRequest kind, rt::BreakTarget target) {
     const int nth = ++state.counts[op];
     const int request = ++state.requests;
     for (const auto& [break_op, break_nth] : state.breaks) {
@@ -72,8 +80,12 @@ uint16_t begin(Op op) {
     if (request == state.break_request && state.break_request_when == BreakAt::start &&
         state.hook != nullptr) {
         state.fault_hit = true;
-        state.hook();
-        return BREAK_FAILURE;
+        if (!rt::gives_up(break_effect(kind, target, rt::BreakMoment::before_start))) {
+            state.break_request_when = BreakAt::end; // made in full first
+        } else {
+            state.hook();
+            return BREAK_FAILURE;
+        }
     }
     if (state.failed_request != 0 &&
         (request == state.failed_request ||
@@ -86,14 +98,14 @@ uint16_t begin(Op op) {
     return 0;
 }
 
-// Ends a request that succeeded: a break due at its end is taken now, or, after an open, at
-// the start of the next request, once the caller holds the handle.
-uint16_t finish(uint16_t result, Op op) {
+// Ends a request that succeeded: a break due at its end is taken now, or, when the break
+// table holds it (after an open), at the start of the next request, once the caller holds
+// the handle.
+uint16_t finish(uint16_t result, rt::BreakRequest kind, rt::BreakTarget target) {
     if (state.requests == state.break_request && state.break_request_when == BreakAt::end &&
         state.hook != nullptr) {
         state.fault_hit = true;
-        if (op == Op::open) {
-            // Due at the start of the next request instead.
+        if (break_effect(kind, target, rt::BreakMoment::once_made) == rt::BreakEffect::held) {
             state.break_request_when = BreakAt::start;
             ++state.break_request;
         } else {
@@ -101,6 +113,16 @@ uint16_t finish(uint16_t result, Op op) {
         }
     }
     return result;
+}
+
+// The files of the fake are regular files, unless marked as character devices.
+rt::BreakTarget target_of(os::Handle handle) {
+    bool device = state.stdout_is_device;
+    if (handle != 1) {
+        auto it = state.open.find(handle);
+        device = it != state.open.end() && state.files[it->second.name].device;
+    }
+    return device ? rt::BreakTarget::may_wait : rt::BreakTarget::regular_file;
 }
 
 } // namespace
@@ -201,7 +223,9 @@ using fake::state;
 
 uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     state.log.push_back(std::string("open ") + name);
-    if (uint16_t code = fake::begin(Op::open)) return code;
+    const auto kind = mode == OpenMode::read_existing ? rt::BreakRequest::open_input
+                                                      : rt::BreakRequest::create_output;
+    if (uint16_t code = fake::begin(Op::open, kind, rt::BreakTarget::may_wait)) return code;
     auto it = state.files.find(name);
     if (mode == OpenMode::read_existing) {
         if (it == state.files.end()) return 2;
@@ -212,12 +236,13 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     }
     handle = state.next_handle++;
     state.open[handle] = {name, 0};
-    return fake::finish(0, Op::open);
+    return fake::finish(0, kind, rt::BreakTarget::may_wait);
 }
 
 uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
     state.log.push_back("read " + std::to_string(handle) + " " + std::to_string(count));
-    if (uint16_t code = fake::begin(Op::read)) return code;
+    const rt::BreakTarget target = fake::target_of(handle);
+    if (uint16_t code = fake::begin(Op::read, rt::BreakRequest::read, target)) return code;
     const std::string* bytes = nullptr;
     size_t* position = nullptr;
     if (handle == 0) {
@@ -234,13 +259,14 @@ uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got
     for (uint16_t i = 0; i < got; ++i)
         buffer[i] = static_cast<uint8_t>((*bytes)[*position + i]);
     *position += got;
-    return fake::finish(0, Op::read);
+    return fake::finish(0, rt::BreakRequest::read, target);
 }
 
 uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
     state.log.push_back("write " + std::to_string(handle) + " " + std::to_string(count));
     const int nth = state.counts[Op::write] + 1;
-    if (uint16_t code = fake::begin(Op::write)) return code;
+    const rt::BreakTarget target = fake::target_of(handle);
+    if (uint16_t code = fake::begin(Op::write, rt::BreakRequest::write, target)) return code;
     written = count;
     if (auto it = state.short_writes.find(nth); it != state.short_writes.end())
         written = std::min(count, it->second);
@@ -256,26 +282,23 @@ uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_
     } else {
         return 6;
     }
-    return fake::finish(0, Op::write);
+    return fake::finish(0, rt::BreakRequest::write, target);
 }
 
 uint16_t close_file(Handle handle) {
     state.log.push_back("close " + std::to_string(handle));
     const bool known = state.open.erase(handle) == 1;
-    if (uint16_t code = fake::begin(Op::close)) return code;
-    return known ? fake::finish(0, Op::close) : 6;
+    constexpr auto file = rt::BreakTarget::regular_file;
+    if (uint16_t code = fake::begin(Op::close, rt::BreakRequest::close, file)) return code;
+    return known ? fake::finish(0, rt::BreakRequest::close, file) : 6;
 }
 
 bool is_character_device(Handle handle) {
     state.log.push_back("query " + std::to_string(handle));
-    if (fake::begin(Op::query) != 0) return false;
-    bool device = state.stdout_is_device;
-    if (handle != 1) {
-        auto it = state.open.find(handle);
-        device = it != state.open.end() && state.files[it->second.name].device;
-    }
-    fake::finish(0, Op::query);
-    return device;
+    constexpr auto file = rt::BreakTarget::regular_file;
+    if (fake::begin(Op::query, rt::BreakRequest::query, file) != 0) return false;
+    fake::finish(0, rt::BreakRequest::query, file);
+    return fake::target_of(handle) == rt::BreakTarget::may_wait;
 }
 
 bool is_process_handle(Handle handle) {

@@ -6,6 +6,7 @@
 // report, one report at most. These are the paths that every host's program shares.
 #include "app/square_program.h"
 #include "fake_os.h"
+#include "runtime/break_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -138,15 +139,30 @@ Outcome expected_short_write(const Trace& run) {
     return {101, report(101, app::CLOSE_OUTPUT), run.digits.substr(0, run.digits.size() - 1)};
 }
 
+// The request that line n of the log names, as the break table tells requests apart.
+rt::BreakRequest break_request_of(const Trace& run, int n) {
+    const std::string& r = run.requests[n - 1];
+    if (r == "open input.txt") return rt::BreakRequest::open_input;
+    if (r == "open output.txt") return rt::BreakRequest::create_output;
+    if (r.rfind("read ", 0) == 0) return rt::BreakRequest::read;
+    if (r.rfind("write ", 0) == 0) return rt::BreakRequest::write;
+    if (r.rfind("query ", 0) == 0) return rt::BreakRequest::query;
+    return rt::BreakRequest::close;
+}
+
+// A break at the start or at the end of request n, on the fake's regular files, does what
+// the break table says: the run ends with 255, and the request was made or not.
 Outcome expected_break(const Trace& run, int n, fake::BreakAt when) {
     if (n > run.last_step) return run.normal; // taken while ending: changes nothing
+    const auto moment =
+        when == fake::BreakAt::start ? rt::BreakMoment::before_start : rt::BreakMoment::once_made;
+    const bool made = !rt::gives_up(rt::break_effect(
+        break_request_of(run, n), rt::BreakTarget::regular_file, moment, rt::RunPhase::running));
     std::optional<std::string> output = "";
-    if (n < run.open_output || (n == run.open_output && when == fake::BreakAt::start))
+    if (n < run.open_output || (n == run.open_output && !made))
         output = PREVIOUS;
-    else if (n > run.last_read && !(n == run.write && when == fake::BreakAt::start))
-        output = run.digits; // pending, written by the termination
-    // A break in place of the spill meets the digits already out of the buffer: as for a
-    // request that waits on a device, they are given up.
+    else if (n > run.last_read && !(n == run.write && !made))
+        output = run.digits; // pending, written by the termination, or by the spill itself
     return {255, "", output};
 }
 

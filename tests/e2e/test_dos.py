@@ -229,14 +229,17 @@ def expected_fault(requests, data, index, code):
     return code, cases.report_line(code, SITES["close_output"]), written
 
 
-def expected_break(requests, data, index):
+def expected_break(requests, data, index, previous=PREVIOUS):
+    """The outcome of a break raised at the entry of request `index`, with "output.txt"
+    holding `previous` before the run (None: there is none)."""
     function, _ = requests[index]
     if function not in FILE_REQUESTS or index > last_step_index(requests, data):
         return normal_outcome(data)  # the program's hook is not in, or the run is ending
     creates = [i for i, (f, _) in enumerate(requests) if f == "3C"]
     reads = [i for i, (f, _) in enumerate(requests) if f == "3F"]
-    if index < creates[0]:
-        output = PREVIOUS
+    if index <= creates[0]:
+        # A break at the entry of the open or the create ends the run before it is made.
+        output = previous
     elif index <= reads[-1]:
         output = b""
     else:
@@ -284,6 +287,13 @@ class DosFaults(unittest.TestCase):
                             f.write(content)
                     cls.runs.append((f"{data!r} {function}h #{nth} {argument}", directory, want,
                                      kind))
+                if function == "3C":
+                    # The same break at the create, with no "output.txt" before the run.
+                    directory = box.add("FAULT.COM", f"{target} {nth} B")
+                    with open(os.path.join(directory, "INPUT.TXT"), "wb") as f:
+                        f.write(data)
+                    cls.runs.append((f"{data!r} {function}h #{nth} B, no output.txt", directory,
+                                     expected_break(requests, data, index, None), "break"))
         box.run()
 
     @classmethod

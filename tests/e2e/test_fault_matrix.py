@@ -219,6 +219,19 @@ class BreakAtEveryRequest(unittest.TestCase):
         print(f"\nbreaks at every request: {dict(tally)}")
 
 
+class BreakInterruptsAWrite(unittest.TestCase):
+    """The write of the digits to a regular output.txt is interrupted (EINTR) by a break: the
+    bytes have left the buffer, so the write is made again before the break ends the run."""
+
+    def test_the_digits_are_written_before_the_run_ends(self):
+        for syscall in ("write", "close"):
+            with self.subTest(syscall), Workdir() as d:
+                d.write("input.txt", b"12")
+                status, out = run_injected([SQUARE], d.path, "output.txt", syscall, 1,
+                                           "error=EINTR:signal=SIGINT")
+                self.assertEqual((status, out, d.read("output.txt")), (255, b"", b"144"))
+
+
 class Sites(unittest.TestCase):
     def test_every_site_reports_its_own_location(self):
         seen = {}

@@ -3,11 +3,13 @@
 //
 // DOS error numbers are already the program's codes. The device-error hook (interrupt 24h)
 // fails the request that met the failure, without asking the user, and records the device
-// error number; the request then reports 150 plus that number. The keyboard-break hook
-// (interrupt 23h) notes the break, which the program takes at the end of the request under way
-// (a write, for one, has its bytes out of the buffer already and must be made), or before the
-// next one; only in a read, which can wait for ever on a device, does it run the break hook at
-// once, on a stack of its own.
+// error number; the request then reports 150 plus that number. DOS raises a keyboard break
+// (interrupt 23h) as a request begins, or while one waits for a device. What the break does
+// is the break table's: for a request that it gives up (an open, a create, a read), the
+// handler runs the break hook at once, on a stack of its own, so that the request is never
+// made; for one that is made in full (a write to a file, a close), it notes the break, which
+// the program takes when the request is done.
+#include "runtime/break_rules.h"
 #include "runtime/io_status.h"
 #include "runtime/os_services.h"
 
@@ -17,7 +19,7 @@ extern "C" {
 uint8_t square_device_error;      // set by the interrupt 24h handler: low 5 bits of DI
 uint8_t square_device_error_seen; // ... and that it ran
 uint8_t square_break_pending;     // a keyboard break came and waits to be taken
-uint8_t square_break_in_place;    // a read is under way: a break is taken inside it
+uint8_t square_break_in_place;    // the request under way gives way to a break, taken inside it
 void square_on_critical_error();  // interrupt 24h handler
 void square_on_keyboard_break();  // interrupt 23h handler
 void square_keyboard_break();     // what the interrupt 23h handler calls
@@ -43,9 +45,9 @@ square_on_critical_error:
     mov $3, %al
     iret
 
-# Interrupt 23h: Ctrl-C or Ctrl-Break. Outside a read, note it and let DOS go on with the
-# request. In a read, run the program's break hook on the program's own stack; it returns only
-# when the run is already ending, and DOS then goes on.
+# Interrupt 23h: Ctrl-C or Ctrl-Break. In a request that a break gives up, run the program's
+# break hook on the program's own stack; it returns only when the run is already ending, and
+# DOS then goes on. Otherwise note the break and let DOS go on with the request.
     .globl square_on_keyboard_break
 square_on_keyboard_break:
     cmpb $0, %cs:square_break_in_place
@@ -153,6 +155,7 @@ BreakHook break_hook;
 bool hooks_installed;
 FarPointer saved_break_vector;
 FarPointer saved_critical_vector;
+uint32_t device_handles; // bit n: the device query found handle n a character device
 
 // The answer of a request: a device failure noted by the interrupt 24h handler while the
 // hook is installed wins over the error DOS gives for the failed request.
@@ -171,17 +174,31 @@ void take_break() {
     if (break_hook != nullptr) break_hook(); // returns only once the run is ending
 }
 
-enum class Kind : uint8_t { open, read, write, other };
+rt::BreakTarget target(Handle handle) {
+    return handle < 32 && (device_handles >> handle & 1) != 0 ? rt::BreakTarget::may_wait
+                                                              : rt::BreakTarget::regular_file;
+}
 
-// One file request, with the keyboard break taken around it: before it, for a break that came
-// between requests (but not before a write, whose bytes have left the buffer), and after it
-// (but not after an open that succeeded: the caller must first hold the handle, to release it).
-DosAnswer request(Kind kind, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    if (kind != Kind::write) take_break();
-    square_break_in_place = kind == Kind::read;
+// The break table for a request. Breaks reach the program only while its vector is in, and
+// so while the run goes on: once the run is ending, the hook itself returns.
+rt::BreakEffect break_effect(rt::BreakRequest kind, rt::BreakTarget on, rt::BreakMoment moment) {
+    return rt::break_effect(kind, on, moment, rt::RunPhase::running);
+}
+
+// One file request, with the keyboard break as the break table has it. A break noted between
+// requests comes before this one starts; one that DOS raises at its entry, or as it waits,
+// is taken inside it where the table gives the request up, and at its end otherwise, unless
+// the table holds it until the caller holds the handle an open made.
+DosAnswer request(rt::BreakRequest kind, rt::BreakTarget on, uint16_t ax, uint16_t bx = 0,
+                  uint16_t cx = 0, uint16_t dx = 0) {
+    const bool gives_up = rt::gives_up(break_effect(kind, on, rt::BreakMoment::before_start));
+    if (gives_up) take_break();
+    square_break_in_place = gives_up;
     const DosAnswer answer = dos(ax, bx, cx, dx);
     square_break_in_place = 0;
-    if (kind != Kind::open || answer.failed) take_break();
+    if (answer.failed ||
+        break_effect(kind, on, rt::BreakMoment::once_made) != rt::BreakEffect::held)
+        take_break();
     return answer;
 }
 
@@ -190,35 +207,42 @@ DosAnswer request(Kind kind, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint
 uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     const DosAnswer answer =
         mode == OpenMode::read_existing
-            ? request(Kind::open, 0x3D00, 0, 0, near(name))  // open, read access
-            : request(Kind::open, 0x3C00, 0, 0, near(name)); // create, normal attributes
+            ? request(rt::BreakRequest::open_input, rt::BreakTarget::may_wait, 0x3D00, 0, 0,
+                      near(name)) // open, read access
+            : request(rt::BreakRequest::create_output, rt::BreakTarget::may_wait, 0x3C00, 0, 0,
+                      near(name)); // create, normal attributes
     if (const uint16_t code = outcome(answer)) return code;
     handle = answer.ax;
     return 0;
 }
 
 uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
-    const DosAnswer answer = request(Kind::read, 0x3F00, handle, count, near(buffer));
+    const DosAnswer answer =
+        request(rt::BreakRequest::read, target(handle), 0x3F00, handle, count, near(buffer));
     if (const uint16_t code = outcome(answer)) return code;
     got = answer.ax;
     return 0;
 }
 
 uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
-    const DosAnswer answer = request(Kind::write, 0x4000, handle, count, near(bytes));
+    const DosAnswer answer =
+        request(rt::BreakRequest::write, target(handle), 0x4000, handle, count, near(bytes));
     if (const uint16_t code = outcome(answer)) return code;
     written = answer.ax;
     return 0;
 }
 
 uint16_t close_file(Handle handle) {
-    return outcome(request(Kind::other, 0x3E00, handle));
+    return outcome(request(rt::BreakRequest::close, rt::BreakTarget::regular_file, 0x3E00, handle));
 }
 
 bool is_character_device(Handle handle) {
-    const DosAnswer answer = request(Kind::other, 0x4400, handle); // device information
+    const DosAnswer answer = request(rt::BreakRequest::query, rt::BreakTarget::regular_file, 0x4400,
+                                     handle); // device information
     outcome(answer);
-    return !answer.failed && (answer.dx & 0x80) != 0;
+    const bool device = !answer.failed && (answer.dx & 0x80) != 0;
+    if (device && handle < 32) device_handles |= uint32_t{1} << handle;
+    return device;
 }
 
 bool is_process_handle(Handle handle) {

@@ -26,7 +26,6 @@
 #include <sys/syscall.h>
 
 extern "C" {
-volatile int square_break_pending; // a SIGINT arrived and has not been taken yet
 long square_waitable_syscall(long number, long a, long b, long c, long d);
 extern const char square_waitable_begin[], square_waitable_call[], square_waitable_abandon[];
 }
@@ -36,9 +35,13 @@ namespace {
 
 using arch::KernelSigaction;
 using arch::system_call;
-using unix_host::Completion;
+using rt::BreakEffect;
+using rt::BreakMoment;
+using rt::BreakRequest;
+using rt::BreakTarget;
+using unix_host::BreakCase;
 
-unix_host::BreakRules<square_break_pending> breaks;
+unix_host::BreakRules breaks;
 unix_host::FileHandles files;
 bool device_hook_installed;
 int last_error; // errno of the last failed request
@@ -60,29 +63,29 @@ long set_signal(int signal, const KernelSigaction* action, KernelSigaction* save
 // a keyboard break that arrived meanwhile. Answers the call's result, or -1 with last_error
 // set. Inlined at each request, where most of it folds away: that costs fewer instructions per
 // run than a call, and no more code.
-[[gnu::always_inline]] inline long request(Completion completion, long number, long a, long b,
-                                           long c, long d = 0) {
+[[gnu::always_inline]] inline long request(BreakCase kind, long number, long a, long b, long c,
+                                           long d = 0) {
     for (;;) {
-        if (breaks.given_up(completion)) {
+        const BreakEffect before = breaks.effect(kind, BreakMoment::before_start);
+        if (before == BreakEffect::fails) {
             last_error = EINTR;
             return -1;
         }
-        // Once the run is ending, no request gives up before it starts.
-        const long result = breaks.may_abandon(completion)
+        const long result = before == BreakEffect::ends_run
                                 ? square_waitable_syscall(number, a, b, c, d)
                                 : system_call(number, a, b, c, d);
         if (result == -ECANCELED) {
             // Not started, for a break: taking it ends the run, unless the run is ending
-            // already, when the request is made after all.
+            // already, when the table is asked again.
             breaks.take(last_error);
             continue;
         }
         if (result == -EINTR) {
-            if (!breaks.has_come() || !breaks.gives_up_waiting(completion, last_error)) continue;
+            if (!breaks.has_come() || !breaks.gives_up_waiting(kind, last_error)) continue;
             last_error = EINTR;
             return -1;
         }
-        breaks.take_unless_held(last_error);
+        breaks.take_once_made(kind, last_error);
         if (result < 0 && result > -4096) {
             last_error = static_cast<int>(-result);
             return -1;
@@ -95,8 +98,8 @@ uint16_t failure(Request kind) {
     return code_from_errno(last_error, kind, device_hook_installed);
 }
 
-bool query(long fd, arch::KernelStat& info, Completion completion = Completion::ending_in_full) {
-    return request(completion, SYS_fstat, fd, reinterpret_cast<long>(&info), 0) == 0;
+bool query(long fd, arch::KernelStat& info, BreakCase kind) {
+    return request(kind, SYS_fstat, fd, reinterpret_cast<long>(&info), 0) == 0;
 }
 
 // The files the program opens never take the descriptors 0-2 of the process's own handles: a
@@ -106,12 +109,12 @@ bool query(long fd, arch::KernelStat& info, Completion completion = Completion::
 // "output.txt", which truncates the file as it opens, and could then fail to move it. The
 // program uses a copy of it above them. A file opened for writing is moved and its place freed,
 // since it must not receive the report. Answers the descriptor, or -1.
-long above_process_handles(long fd, bool keep_in_place) {
+long above_process_handles(long fd, bool keep_in_place, BreakCase kind) {
     long placeholders[3];
     int count = 0;
     while (fd >= 0 && fd <= 2) {
         placeholders[count++] = fd;
-        fd = request(Completion::in_full, SYS_fcntl, fd, F_DUPFD, 0);
+        fd = request(kind, SYS_fcntl, fd, F_DUPFD, 0);
     }
     for (int i = 0; i < count; ++i)
         if (fd < 0 || !keep_in_place) system_call(SYS_close, placeholders[i]);
@@ -120,7 +123,7 @@ long above_process_handles(long fd, bool keep_in_place) {
 
 // Ends an open that failed: nothing is held, so a break that came meanwhile is taken now.
 uint16_t failed_open() {
-    breaks.hold(false);
+    breaks.hold_opened(false);
     breaks.take(last_error);
     return failure(Request::open);
 }
@@ -138,15 +141,17 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     const long flags = reading ? O_RDONLY | O_NOCTTY : O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY;
     // A break that ends a waiting open, or comes before it starts, is taken at once: nothing is
     // open. One that comes later waits until the caller holds the handle and can release it.
-    breaks.hold(true);
-    long fd = request(Completion::gives_up, SYS_openat, AT_FDCWD, reinterpret_cast<long>(name),
-                      flags, 0666);
-    fd = above_process_handles(fd, reading);
+    const BreakCase opening = {reading ? BreakRequest::open_input : BreakRequest::create_output,
+                               BreakTarget::may_wait};
+    long fd = request(opening, SYS_openat, AT_FDCWD, reinterpret_cast<long>(name), flags, 0666);
+    breaks.hold_opened(true);
+    const BreakCase made = {opening.request, BreakTarget::regular_file};
+    fd = above_process_handles(fd, reading, made);
     if (fd < 0) return failed_open();
 
     bool regular = false; // for output, the device query that follows tells
     arch::KernelStat info;
-    if (reading && query(fd, info, Completion::in_full)) {
+    if (reading && query(fd, info, made)) {
         // A directory opens for reading here, but is no file to read from.
         if (S_ISDIR(info.mode)) {
             system_call(SYS_close, fd);
@@ -156,7 +161,7 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
         regular = S_ISREG(info.mode);
     }
     handle = files.attach(slot, fd, regular);
-    breaks.hold(false);
+    breaks.hold_opened(false);
     return 0;
 }
 
@@ -180,7 +185,7 @@ uint16_t close_file(Handle handle) {
     const long fd = files.release(handle);
     // Not made again on EINTR: the descriptor is gone whatever close answered.
     const long result = system_call(SYS_close, fd);
-    breaks.take(last_error);
+    breaks.take_once_made({BreakRequest::close, BreakTarget::regular_file}, last_error);
     if (result < 0 && result != -EINTR) {
         last_error = static_cast<int>(-result);
         return failure(Request::close);
@@ -190,7 +195,8 @@ uint16_t close_file(Handle handle) {
 
 bool is_character_device(Handle handle) {
     arch::KernelStat info;
-    if (!query(files.descriptor(handle), info)) return false;
+    if (!query(files.descriptor(handle), info, {BreakRequest::query, BreakTarget::regular_file}))
+        return false;
     files.note_regular(handle, S_ISREG(info.mode));
     return S_ISCHR(info.mode);
 }
@@ -200,7 +206,8 @@ bool is_process_handle(Handle handle) {
 }
 
 void put_console_char(char c) {
-    request(files.writing(1), SYS_write, 1, reinterpret_cast<long>(&c), 1);
+    request({BreakRequest::report_write, files.target(1)}, SYS_write, 1, reinterpret_cast<long>(&c),
+            1);
 }
 
 void install_hooks(BreakHook on_break) {

@@ -32,16 +32,19 @@ extern "C" bool square_wait_until_ready(int fd, short events);
 namespace os {
 namespace {
 
-using unix_host::Completion;
+using rt::BreakEffect;
+using rt::BreakMoment;
+using rt::BreakRequest;
+using rt::BreakTarget;
+using unix_host::BreakCase;
 
-volatile sig_atomic_t break_pending; // a SIGINT arrived and has not been taken yet
-unix_host::BreakRules<break_pending> breaks;
+unix_host::BreakRules breaks;
 unix_host::FileHandles files;
 bool device_hook_installed;
 int last_error; // errno of the last failed request
 
 extern "C" void on_sigint(int) {
-    break_pending = 1;
+    square_break_pending = 1;
 }
 
 // What a request that answered EAGAIN waits for: `events` on `fd`, or with fd -1 a short pause
@@ -58,15 +61,16 @@ constexpr Readiness NOTHING_TO_WAIT_FOR = {-1, 0};
 // takes a keyboard break that arrived meanwhile. Answers the call's result, or -1 with
 // last_error set.
 template <typename Call>
-long request(Completion completion, Readiness readiness, Call call) {
+long request(BreakCase kind, Readiness readiness, Call call) {
     for (;;) {
-        if (breaks.given_up(completion)) {
+        const BreakEffect before = breaks.effect(kind, BreakMoment::before_start);
+        if (before == BreakEffect::fails) {
             last_error = EINTR;
             return -1;
         }
-        // While the run goes on, a break that has come gives up a request before it starts;
-        // once the run is ending, none does.
-        if (breaks.may_abandon(completion) && breaks.has_come()) {
+        if (before == BreakEffect::ends_run && breaks.has_come()) {
+            // Not started, for a break: taking it ends the run, unless the run is ending
+            // already, when the table is asked again.
             breaks.take(last_error);
             continue;
         }
@@ -77,11 +81,11 @@ long request(Completion completion, Readiness readiness, Call call) {
         } else if (result < 0 && error == EINTR) {
             if (!breaks.has_come()) continue;
         } else {
-            breaks.take_unless_held(last_error);
+            breaks.take_once_made(kind, last_error);
             if (result < 0) last_error = error;
             return result;
         }
-        if (!breaks.gives_up_waiting(completion, last_error)) continue;
+        if (!breaks.gives_up_waiting(kind, last_error)) continue;
         last_error = EINTR;
         return -1;
     }
@@ -91,8 +95,8 @@ uint16_t failure(Request kind) {
     return code_from_errno(last_error, kind, device_hook_installed);
 }
 
-bool query(int fd, struct stat& info, Completion completion = Completion::ending_in_full) {
-    return request(completion, NOTHING_TO_WAIT_FOR, [&] { return long{fstat(fd, &info)}; }) == 0;
+bool query(int fd, struct stat& info, BreakCase kind) {
+    return request(kind, NOTHING_TO_WAIT_FOR, [&] { return long{fstat(fd, &info)}; }) == 0;
 }
 
 // The files the program opens never take the descriptors 0-2 of the process's own handles: a
@@ -102,13 +106,13 @@ bool query(int fd, struct stat& info, Completion completion = Completion::ending
 // "output.txt", which truncates the file as it opens, and could then fail to move it. The
 // program uses a copy of it above them. A file opened for writing is moved and its place freed,
 // since it must not receive the report. Answers the descriptor, or -1.
-long above_process_handles(long fd, bool keep_in_place) {
+long above_process_handles(long fd, bool keep_in_place, BreakCase kind) {
     int placeholders[3];
     int count = 0;
     while (fd >= 0 && fd <= 2) {
         placeholders[count] = static_cast<int>(fd);
         ++count;
-        fd = request(Completion::in_full, NOTHING_TO_WAIT_FOR,
+        fd = request(kind, NOTHING_TO_WAIT_FOR,
                      [&] { return long{fcntl(placeholders[count - 1], F_DUPFD, 0)}; });
     }
     for (int i = 0; i < count; ++i)
@@ -118,7 +122,7 @@ long above_process_handles(long fd, bool keep_in_place) {
 
 // Ends an open that failed: nothing is held, so a break that came meanwhile is taken now.
 uint16_t failed_open() {
-    breaks.hold(false);
+    breaks.hold_opened(false);
     breaks.take(last_error);
     return failure(Request::open);
 }
@@ -132,7 +136,7 @@ bool is_fifo(const char* name) {
 // waits for a writer's first bytes, or its close, as a blocking open would have waited for the
 // writer.
 long wait_for_writer(int fd) {
-    return request(Completion::gives_up, {fd, POLLIN}, [&] {
+    return request({BreakRequest::open_input, BreakTarget::may_wait}, {fd, POLLIN}, [&] {
         pollfd ready = {fd, POLLIN, 0};
         const int result = poll(&ready, 1, 0);
         if (result == 0) errno = EAGAIN;
@@ -153,25 +157,30 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     const int flags = O_NONBLOCK | O_NOCTTY | (reading ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC);
     // A break that ends a waiting open, or comes before it starts, is taken at once: nothing is
     // open. One that comes later waits until the caller holds the handle and can release it.
-    breaks.hold(true);
-    long fd = request(Completion::gives_up, NOTHING_TO_WAIT_FOR, [&] {
+    const BreakCase opening = {reading ? BreakRequest::open_input : BreakRequest::create_output,
+                               BreakTarget::may_wait};
+    long fd = request(opening, NOTHING_TO_WAIT_FOR, [&] {
         const long opened = open(name, flags, 0666);
         // A FIFO with no reader yet: tried again after a pause, as a blocking open would wait.
         if (opened < 0 && errno == ENXIO && !reading && is_fifo(name)) errno = EAGAIN;
         return opened;
     });
-    fd = above_process_handles(fd, reading);
+    breaks.hold_opened(true);
+    const BreakCase made = {opening.request, BreakTarget::regular_file};
+    fd = above_process_handles(fd, reading, made);
     if (fd < 0) return failed_open();
 
     bool regular = false; // for output, the device query that follows tells
     struct stat info;
-    if (reading && query(static_cast<int>(fd), info, Completion::in_full)) {
+    if (reading && query(static_cast<int>(fd), info, made)) {
         // A directory opens for reading here, but is no file to read from.
         if (S_ISDIR(info.st_mode)) {
             close(static_cast<int>(fd));
             last_error = EISDIR;
             return failed_open();
         }
+        // The wait for a writer is still the open's: a break gives it up.
+        breaks.hold_opened(false);
         if (S_ISFIFO(info.st_mode) && wait_for_writer(static_cast<int>(fd)) < 0) {
             close(static_cast<int>(fd));
             return failed_open();
@@ -179,7 +188,7 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
         regular = S_ISREG(info.st_mode);
     }
     handle = files.attach(slot, fd, regular);
-    breaks.hold(false);
+    breaks.hold_opened(false);
     return 0;
 }
 
@@ -206,7 +215,7 @@ uint16_t close_file(Handle handle) {
     // Not made again on EINTR: the descriptor is gone whatever close answered.
     const int result = close(fd);
     const int error = errno;
-    breaks.take(last_error);
+    breaks.take_once_made({BreakRequest::close, BreakTarget::regular_file}, last_error);
     if (result < 0 && error != EINTR) {
         last_error = error;
         return failure(Request::close);
@@ -216,7 +225,9 @@ uint16_t close_file(Handle handle) {
 
 bool is_character_device(Handle handle) {
     struct stat info;
-    if (!query(static_cast<int>(files.descriptor(handle)), info)) return false;
+    if (!query(static_cast<int>(files.descriptor(handle)), info,
+               {BreakRequest::query, BreakTarget::regular_file}))
+        return false;
     files.note_regular(handle, S_ISREG(info.st_mode));
     return S_ISCHR(info.st_mode);
 }
@@ -226,7 +237,8 @@ bool is_process_handle(Handle handle) {
 }
 
 void put_console_char(char c) {
-    request(files.writing(1), {1, POLLOUT}, [&] { return long{write(1, &c, 1)}; });
+    request({BreakRequest::report_write, files.target(1)}, {1, POLLOUT},
+            [&] { return long{write(1, &c, 1)}; });
 }
 
 void install_hooks(BreakHook on_break) {
@@ -278,7 +290,7 @@ extern "C" [[gnu::noinline]] bool square_wait_until_ready(int fd, short events) 
     sigemptyset(&breaks);
     sigaddset(&breaks, SIGINT);
     sigprocmask(SIG_BLOCK, &breaks, &previous);
-    if (os::break_pending == 0) {
+    if (square_break_pending == 0) {
         // With nothing to wait for, a pause; a ready descriptor, or any signal, ends the wait
         // early, and the request is tried again.
         timespec pause = {0, 10'000'000};
@@ -297,7 +309,7 @@ extern "C" [[gnu::noinline]] bool square_wait_until_ready(int fd, short events) 
         ppoll(&ready, fd >= 0 ? 1 : 0, fd >= 0 ? nullptr : &pause, &previous);
 #endif
     }
-    const bool broken = os::break_pending != 0;
+    const bool broken = square_break_pending != 0;
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     return !broken;
 }

@@ -4,23 +4,26 @@
 // of each, for the whole run.
 #pragma once
 
+#include "runtime/break_rules.h"
 #include "runtime/os_services.h"
 
 #include <stdint.h>
 
+// The SIGINT handler of either Unix host sets it; the requests ask the break rules below what a
+// break that has come means for them. The Linux stubs read it by name.
+extern "C" volatile int square_break_pending;
+
 namespace os::unix_host {
 
-// How a request meets a keyboard break.
-enum class Completion : uint8_t {
-    gives_up,       // it may wait for ever (a FIFO, a pipe, a device): a break gives it up
-    ending_in_full, // made in full once the run is ending (a read of a regular file)
-    in_full,        // always made in full, the break taken at its end: a write to a regular
-                    // file, whose bytes have left the buffer and would be lost
+// A request as the break table tells it apart: what it is, and what it is made on.
+struct BreakCase {
+    rt::BreakRequest request;
+    rt::BreakTarget target;
 };
 
 // The program's handles for the files it opens: handle FIRST_FILE_HANDLE + n is slot n, which
-// holds its descriptor plus one (0: free). Handles 0-2 are the process's own descriptors. A
-// handle of 16 bits so names any descriptor, even one above 0xFFFF.
+// holds its descriptor plus one (0: free). Handles 0-2 are the process's own descriptors. The
+// table, not the handle's 16 bits, holds the descriptor, which may be above 0xFFFF.
 class FileHandles {
   public:
     static constexpr Handle FIRST_FILE_HANDLE = 3;
@@ -57,97 +60,93 @@ class FileHandles {
         if (handle < LIMIT) regular[handle] = is_regular_file;
     }
 
-    Completion reading(Handle handle) const {
-        return is_regular(handle) ? Completion::ending_in_full : Completion::gives_up;
-    }
+    BreakCase reading(Handle handle) const { return {rt::BreakRequest::read, target(handle)}; }
 
-    Completion writing(Handle handle) const {
-        return is_regular(handle) ? Completion::in_full : Completion::gives_up;
+    BreakCase writing(Handle handle) const { return {rt::BreakRequest::write, target(handle)}; }
+
+    rt::BreakTarget target(Handle handle) const {
+        return handle < LIMIT && regular[handle] ? rt::BreakTarget::regular_file
+                                                 : rt::BreakTarget::may_wait;
     }
 
   private:
     static constexpr int SLOTS = 4;
     static constexpr Handle LIMIT = FIRST_FILE_HANDLE + SLOTS;
 
-    bool is_regular(Handle handle) const { return handle < LIMIT && regular[handle]; }
-
     long slot_descriptor[SLOTS] = {};
     bool regular[LIMIT] = {}; // the handle is a regular file
 };
 
-// The keyboard break over a run. The host's SIGINT handler sets `pending`; the host's requests
-// ask these rules what a break that has come means for them.
-template <auto& pending>
+// The keyboard break over a run, as the break table has it.
 class BreakRules {
   public:
     void install(BreakHook on_break) {
         hook = on_break;
-        ending = false;
-        giving_up = false;
+        phase = rt::RunPhase::running;
     }
 
     /// The hook is taken away: the run is ending.
     void remove() {
         hook = nullptr;
-        ending = true;
+        if (phase == rt::RunPhase::running) phase = rt::RunPhase::ending;
     }
 
-    bool has_come() const { return pending != 0; }
+    bool has_come() const { return square_break_pending != 0; }
 
     /// Forgets a break that came before the program could want it.
-    void forget() { pending = 0; }
+    void forget() { square_break_pending = 0; }
+
+    /// What a break seen at `moment` of the request does. Between an open that was made and
+    /// the moment its caller holds the handle, every request belongs to that open.
+    rt::BreakEffect effect(BreakCase request, rt::BreakMoment moment) const {
+        if (opened) return rt::BreakEffect::held;
+        return rt::break_effect(request.request, request.target, moment, phase);
+    }
+
+    /// A break that came before the request gives it up: it is not made.
+    bool gives_up_before_start(BreakCase request) const {
+        return rt::gives_up(effect(request, rt::BreakMoment::before_start));
+    }
 
     /// Runs the hook for a break that has arrived. It does not return while the run goes on;
     /// when it does, the run is ending. `last_error` is kept.
     void take(int& last_error) {
-        if (pending != 0) run_hook(last_error);
+        if (square_break_pending != 0) run_hook(last_error);
     }
 
-    /// Taken at the end of a request, unless an open holds it.
-    void take_unless_held(int& last_error) {
-        if (!holding) take(last_error);
+    /// The request is made: the break is taken, unless the table holds it.
+    void take_once_made(BreakCase request, int& last_error) {
+        if (effect(request, rt::BreakMoment::once_made) != rt::BreakEffect::held) take(last_error);
     }
 
-    /// An open is under way: a break at its end waits until the caller holds the handle and
-    /// can release it.
-    void hold(bool held) { holding = held; }
+    /// An open was made, and its caller does not hold the handle yet (true), or now does.
+    void hold_opened(bool held) { opened = held; }
 
-    /// A late break made a waiting request give up, and this one could wait too: it gives up
-    /// before it starts.
-    bool given_up(Completion completion) const {
-        return ending && giving_up && completion == Completion::gives_up;
-    }
-
-    /// A request may give up before it starts: the run goes on and the request is not one
-    /// that is always made in full.
-    bool may_abandon(Completion completion) const {
-        return !ending && completion != Completion::in_full;
-    }
-
-    /// A request was waiting when a break came: answers true when it gives up for it,
-    /// whatever it was doing lost, with every later request that could wait; false when it is
-    /// made again. The break is taken first, which returns only once the run is ending.
-    bool gives_up_waiting(Completion completion, int& last_error) {
+    /// A request was interrupted as it waited and a break has come: answers true when it
+    /// gives up, whatever it was doing lost; false when it is made again. A break that gives
+    /// it up is taken first, which returns only once the run is ending; one that lets it be
+    /// made waits for its end.
+    bool gives_up_waiting(BreakCase request, int& last_error) {
+        if (!rt::gives_up(effect(request, rt::BreakMoment::while_waiting))) return false;
         take(last_error);
-        if (completion != Completion::gives_up) return false;
-        giving_up = true;
+        if (!rt::gives_up(effect(request, rt::BreakMoment::while_waiting))) return false;
+        if (phase != rt::RunPhase::running) phase = rt::RunPhase::given_up;
         return true;
     }
 
   private:
     // Out of line: a break is rare, and each request checks for one.
     [[gnu::noinline]] void run_hook(int& last_error) {
-        pending = 0;
+        square_break_pending = 0;
         const int saved_error = last_error;
         if (hook != nullptr) hook();
-        ending = true;
+        if (phase == rt::RunPhase::running) phase = rt::RunPhase::ending;
         last_error = saved_error;
     }
 
-    BreakHook hook = nullptr; // set while the hooks are installed
-    bool ending = false;      // the run is ending: the hook returned once, or was removed
-    bool giving_up = false;   // a late break made a waiting request give up: so do later ones
-    bool holding = false;     // an open is under way: a break at its end waits
+    BreakHook hook = nullptr;                  // set while the hooks are installed
+    rt::RunPhase phase = rt::RunPhase::ending; // running from install until the hook returns
+    bool opened = false; // an open was made and its caller does not hold the handle yet
 };
 
 } // namespace os::unix_host

@@ -6,8 +6,10 @@
 // Keyboard break is Ctrl-C or Ctrl-Break. The console runs the break handler on a thread of
 // its own; the handler only records the break, and while the program's flow waits in a
 // request on a pipe or a character device, cancels that request, until the flow has taken
-// the break. The flow takes it, where calling the termination sequence is safe, at the end of
-// the request under way, or in place of a request that was cancelled or not yet started.
+// the break. The flow takes it, where calling the termination sequence is safe, as the break
+// table says: in place of a request that it gives up (cancelled, or not yet started), at the
+// end of one that is made in full, and after an open at the next request.
+#include "runtime/break_rules.h"
 #include "runtime/host/errors/win32_errors.h"
 #include "runtime/os_services.h"
 
@@ -73,31 +75,36 @@ DWORD failed_error() {
     return error != 0 ? error : ~DWORD{0};
 }
 
-bool may_wait(HANDLE handle) {
-    return GetFileType(handle) != FILE_TYPE_DISK;
+rt::BreakEffect break_effect(rt::BreakRequest kind, rt::BreakTarget on, rt::BreakMoment moment) {
+    return rt::break_effect(kind, on, moment,
+                            ending ? rt::RunPhase::ending : rt::RunPhase::running);
 }
 
-// Runs one transfer; answers 0 or the error number. A transfer that may wait is given up,
-// with nothing transferred, when a break arrives before it or while it waits; once the run is
-// ending, only when the break comes while it waits.
+// A break has come that gives the request up before it starts.
+bool gives_up_before_start(rt::BreakRequest kind, rt::BreakTarget on) {
+    return break_pending != 0 &&
+           rt::gives_up(break_effect(kind, on, rt::BreakMoment::before_start));
+}
+
+// Runs one transfer; answers 0 or the error number. A transfer that the break table gives up
+// is not made when a break came before it; one on a pipe or a terminal is also given up, with
+// nothing transferred, when the break comes while it waits.
 template <class Transfer>
-DWORD request(HANDLE handle, Transfer transfer) {
+DWORD request(rt::BreakRequest kind, HANDLE handle, Transfer transfer) {
+    const rt::BreakTarget on = GetFileType(handle) == FILE_TYPE_DISK ? rt::BreakTarget::regular_file
+                                                                     : rt::BreakTarget::may_wait;
+    // The break handler cancels only a request that may wait, and only while it is under way.
+    const bool may_wait = on == rt::BreakTarget::may_wait;
+    if (may_wait) InterlockedExchange(&waiting_request, 1);
     DWORD error = 0;
-    if (!may_wait(handle)) {
-        if (!transfer()) error = failed_error();
-    } else {
-        InterlockedExchange(&waiting_request, 1);
-        if (break_pending != 0 && !ending)
-            error = ERROR_OPERATION_ABORTED;
-        else if (!transfer())
-            error = failed_error();
+    if (gives_up_before_start(kind, on))
+        error = ERROR_OPERATION_ABORTED;
+    else if (!transfer())
+        error = failed_error();
+    if (may_wait) {
         EnterCriticalSection(&cancel_lock);
         InterlockedExchange(&waiting_request, 0);
         LeaveCriticalSection(&cancel_lock);
-    }
-    if (error == ERROR_OPERATION_ABORTED && break_pending != 0) {
-        take_break();
-        return ERROR_OPERATION_ABORTED;
     }
     take_break();
     return error;
@@ -116,13 +123,23 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     if (slot == TABLE_SIZE) return failure(ERROR_TOO_MANY_OPEN_FILES);
 
     const bool reading = mode == OpenMode::read_existing;
+    const rt::BreakRequest kind =
+        reading ? rt::BreakRequest::open_input : rt::BreakRequest::create_output;
+    if (gives_up_before_start(kind, rt::BreakTarget::may_wait)) {
+        take_break();
+        return failure(ERROR_OPERATION_ABORTED);
+    }
     const HANDLE opened =
         CreateFileA(name, reading ? GENERIC_READ : GENERIC_WRITE,
                     FILE_SHARE_READ | (reading ? FILE_SHARE_WRITE : 0), nullptr,
                     reading ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const DWORD error = opened == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-    take_break();
-    if (opened == INVALID_HANDLE_VALUE) return failure(error);
+    if (opened == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        take_break();
+        return failure(error);
+    }
+    // A break that came meanwhile waits for the next request: the caller holds the handle
+    // by then, and the termination releases it.
     handles[slot] = opened;
     handle = slot;
     return 0;
@@ -131,7 +148,8 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
 uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
     const HANDLE host = host_handle(handle);
     DWORD n = 0;
-    const DWORD error = request(host, [&] { return ReadFile(host, buffer, count, &n, nullptr); });
+    const DWORD error = request(rt::BreakRequest::read, host,
+                                [&] { return ReadFile(host, buffer, count, &n, nullptr); });
     // The writer of a pipe going away is the end of the data.
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
         n = 0;
@@ -144,7 +162,8 @@ uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got
 uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
     const HANDLE host = host_handle(handle);
     DWORD n = 0;
-    const DWORD error = request(host, [&] { return WriteFile(host, bytes, count, &n, nullptr); });
+    const DWORD error = request(rt::BreakRequest::write, host,
+                                [&] { return WriteFile(host, bytes, count, &n, nullptr); });
     if (error != 0) return failure(error);
     written = static_cast<uint16_t>(n);
     return 0;
@@ -169,7 +188,8 @@ bool is_process_handle(Handle handle) {
 void put_console_char(char c) {
     const HANDLE host = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD written;
-    request(host, [&] { return WriteFile(host, &c, 1, &written, nullptr); });
+    request(rt::BreakRequest::report_write, host,
+            [&] { return WriteFile(host, &c, 1, &written, nullptr); });
 }
 
 void install_hooks(BreakHook on_break) {
