@@ -1,6 +1,7 @@
 #include "fake_os.h"
 
 #include "runtime/break_rules.h"
+#include "runtime/io_status.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -55,7 +56,7 @@ struct State {
 };
 
 State state;
-constexpr uint16_t BREAK_FAILURE = 31;
+constexpr uint16_t BREAK_FAILURE = rt::IO_GENERAL_FAILURE;
 std::jmp_buf exit_jump;
 bool running = false;
 int exit_status = -1;
@@ -228,10 +229,10 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     if (uint16_t code = fake::begin(Op::open, kind, rt::BreakTarget::may_wait)) return code;
     auto it = state.files.find(name);
     if (mode == OpenMode::read_existing) {
-        if (it == state.files.end()) return 2;
-        if (it->second.directory) return 5;
+        if (it == state.files.end()) return rt::IO_FILE_NOT_FOUND;
+        if (it->second.directory) return rt::IO_ACCESS_DENIED;
     } else {
-        if (it != state.files.end() && it->second.directory) return 5;
+        if (it != state.files.end() && it->second.directory) return rt::IO_ACCESS_DENIED;
         state.files[name].bytes.clear();
     }
     handle = state.next_handle++;
@@ -252,7 +253,7 @@ uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got
         bytes = &state.files[it->second.name].bytes;
         position = &it->second.position;
     } else {
-        return 6;
+        return rt::IO_INVALID_HANDLE;
     }
     got = static_cast<uint16_t>(
         std::min<size_t>({count, state.read_chunk, bytes->size() - *position}));
@@ -280,7 +281,7 @@ uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_
     } else if (auto open = state.open.find(handle); open != state.open.end()) {
         state.files[open->second.name].bytes += text;
     } else {
-        return 6;
+        return rt::IO_INVALID_HANDLE;
     }
     return fake::finish(0, rt::BreakRequest::write, target);
 }
@@ -290,7 +291,8 @@ uint16_t close_file(Handle handle) {
     const bool known = state.open.erase(handle) == 1;
     constexpr auto file = rt::BreakTarget::regular_file;
     if (uint16_t code = fake::begin(Op::close, rt::BreakRequest::close, file)) return code;
-    return known ? fake::finish(0, rt::BreakRequest::close, file) : 6;
+    if (!known) return rt::IO_INVALID_HANDLE;
+    return fake::finish(0, rt::BreakRequest::close, file);
 }
 
 bool is_character_device(Handle handle) {

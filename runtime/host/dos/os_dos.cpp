@@ -163,8 +163,7 @@ uint16_t outcome(const DosAnswer& answer) {
     const bool device_failure = square_device_error_seen != 0;
     square_device_error_seen = 0;
     if (!answer.failed) return 0;
-    if (device_failure && hooks_installed)
-        return static_cast<uint16_t>(rt::IO_DEVICE_ERROR_BASE + square_device_error);
+    if (device_failure && hooks_installed) return rt::device_error_code(square_device_error, true);
     return answer.ax;
 }
 

@@ -8,12 +8,8 @@ namespace os {
 /// The kind of request that failed; a few errors mean different things for each.
 enum class Request : uint8_t { open, read, write, close };
 
-/// The code for any host error that has no closer meaning: DOS's "general failure".
-inline constexpr uint16_t FALLBACK_CODE = 31;
-
-/// Maps errno `error` from a failed `request`. While the device-error hook is installed,
-/// device-level failures come out as 150 plus the device error number; without it, as the
-/// host's plain error for the same failure (19 plus that number).
+/// Maps errno `error` from a failed `request`. Device-level failures come out as
+/// rt::device_error_code has them; an error with no closer meaning, as general failure.
 uint16_t code_from_errno(int error, Request request, bool device_hook_installed);
 
 } // namespace os

@@ -5,9 +5,9 @@
 namespace os {
 namespace {
 
-// Win32 error numbers used here, by value, so that the table builds on any host.
-constexpr uint32_t ERROR_PATH_NOT_FOUND = 3;
-constexpr uint32_t ERROR_WRITE_PROTECT = 19; // device error 0; 20..34 follow in order
+// Win32 error numbers used here, by value, so that the table builds on any host. Win32 kept
+// the original host's numbers: ERROR_WRITE_PROTECT is device error 0, and 20..34 follow.
+constexpr uint32_t ERROR_WRITE_PROTECT = rt::IO_HOST_DEVICE_ERROR_BASE;
 constexpr uint32_t ERROR_SHARING_VIOLATION = 32;
 constexpr uint32_t ERROR_LOCK_VIOLATION = 33;
 constexpr uint32_t ERROR_WRONG_DISK = 34; // device error 15
@@ -18,36 +18,26 @@ constexpr uint32_t ERROR_DIRECTORY = 267;
 constexpr uint32_t ERROR_IO_DEVICE = 1117;
 constexpr uint32_t ERROR_DEVICE_NOT_CONNECTED = 1167;
 
-constexpr uint16_t DEVICE_NOT_READY = 2;
-constexpr uint16_t DEVICE_GENERAL_FAILURE = 12;
-
 // The device error number behind a device-level failure, or -1.
 int device_error(uint32_t error) {
     if (error >= ERROR_WRITE_PROTECT && error <= ERROR_WRONG_DISK &&
         error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION)
         return static_cast<int>(error - ERROR_WRITE_PROTECT);
-    if (error == ERROR_DEVICE_NOT_CONNECTED) return DEVICE_NOT_READY;
-    if (error == ERROR_IO_DEVICE) return DEVICE_GENERAL_FAILURE;
+    if (error == ERROR_DEVICE_NOT_CONNECTED) return rt::DEVICE_NOT_READY;
+    if (error == ERROR_IO_DEVICE) return rt::DEVICE_GENERAL_FAILURE;
     return -1;
-}
-
-bool is_program_code(uint32_t code) {
-    return (code >= 101 && code <= 106) || (code >= 150 && code <= 181);
 }
 
 } // namespace
 
 uint16_t code_from_win32(uint32_t error, bool device_hook_installed) {
     if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return rt::IO_DISK_FULL;
-    if (const int device = device_error(error); device >= 0) {
-        if (device_hook_installed) return static_cast<uint16_t>(rt::IO_DEVICE_ERROR_BASE + device);
-        if (error > 255) return static_cast<uint16_t>(ERROR_WRITE_PROTECT + device);
-        return static_cast<uint16_t>(error);
-    }
-    if (error == ERROR_BAD_PATHNAME || error == ERROR_DIRECTORY) return ERROR_PATH_NOT_FOUND;
+    if (const int device = device_error(error); device >= 0)
+        return rt::device_error_code(static_cast<uint16_t>(device), device_hook_installed);
+    if (error == ERROR_BAD_PATHNAME || error == ERROR_DIRECTORY) return rt::IO_PATH_NOT_FOUND;
     // Only the low 8 bits reach the exit status: a larger number, or one that the program
     // uses for a meaning of its own, would tell a script something else.
-    if (error == 0 || error > 255 || is_program_code(error)) return WIN32_FALLBACK_CODE;
+    if (error == 0 || error > 255 || rt::is_program_code(error)) return rt::IO_GENERAL_FAILURE;
     return static_cast<uint16_t>(error);
 }
 

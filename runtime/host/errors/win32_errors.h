@@ -6,9 +6,6 @@
 
 namespace os {
 
-/// The code for a Win32 error with no meaning of its own here: "general failure".
-inline constexpr uint16_t WIN32_FALLBACK_CODE = 31;
-
 /// Maps a GetLastError() value. While the device-error hook is installed, device-level
 /// failures (write-protected, not ready, read and write faults, ...) come out as 150 plus
 /// the device error number; without it they pass through. Disk full is 101.
