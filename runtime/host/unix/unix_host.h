@@ -1,7 +1,8 @@
 // What the two Unix hosts share, whichever way they make their requests (the program's own
 // system calls on Linux, the C library's elsewhere): the program's handles for the files it
-// opens, and the rules by which a request meets a keyboard break. Each host has exactly one
-// of each, for the whole run.
+// opens, the rules by which a request meets a keyboard break, and the services of the seam
+// built on them (unix_host.cpp). Each backend supplies only the calls declared at the end of
+// this file, made its own way.
 #pragma once
 
 #include "runtime/break_rules.h"
@@ -103,9 +104,22 @@ class BreakRules {
         return rt::break_effect(request.request, request.target, moment, phase);
     }
 
-    /// A break that came before the request gives it up: it is not made.
-    bool gives_up_before_start(BreakCase request) const {
-        return rt::gives_up(effect(request, rt::BreakMoment::before_start));
+    /// How a request is to be made, as a break that comes before it starts would meet it.
+    enum class Start : uint8_t {
+        plain,       // made whatever comes: the break is taken at its end
+        break_aware, // a break that comes before it starts gives it up
+        fails,       // it gives up before it starts: a late break gave a waiting request up
+    };
+
+    Start start(BreakCase request) const {
+        // Spelled out for the requests of a run that goes on, where the table folds away.
+        if (opened) return Start::plain;
+        if (phase == rt::RunPhase::running)
+            return rt::break_effect(request.request, request.target, rt::BreakMoment::before_start,
+                                    rt::RunPhase::running) == rt::BreakEffect::ends_run
+                       ? Start::break_aware
+                       : Start::plain;
+        return start_otherwise(request);
     }
 
     /// Runs the hook for a break that has arrived. It does not return while the run goes on;
@@ -114,27 +128,52 @@ class BreakRules {
         if (square_break_pending != 0) run_hook(last_error);
     }
 
-    /// The request is made: the break is taken, unless the table holds it.
+    /// The request is made: a break that came is taken, unless the table holds it.
     void take_once_made(BreakCase request, int& last_error) {
-        if (effect(request, rt::BreakMoment::once_made) != rt::BreakEffect::held) take(last_error);
+        if (square_break_pending != 0) take_if_not_held(request, last_error);
     }
 
     /// An open was made, and its caller does not hold the handle yet (true), or now does.
     void hold_opened(bool held) { opened = held; }
 
-    /// A request was interrupted as it waited and a break has come: answers true when it
-    /// gives up, whatever it was doing lost; false when it is made again. A break that gives
-    /// it up is taken first, which returns only once the run is ending; one that lets it be
-    /// made waits for its end.
-    bool gives_up_waiting(BreakCase request, int& last_error) {
-        if (!rt::gives_up(effect(request, rt::BreakMoment::while_waiting))) return false;
+    /// The request was not started for a break (`before_start`), or was interrupted as it
+    /// waited: answers true when it is made again, false when it gives up, whatever it was
+    /// doing lost. A break that gives it up is taken first, which returns only once the run
+    /// is ending; one that lets it be made is taken at its end.
+    [[gnu::noinline]] bool made_again(BreakCase request, bool before_start, int& last_error) {
+        if (before_start) {
+            take(last_error);
+            return true;
+        }
+        if (!has_come() || !gives_up(request, rt::BreakMoment::while_waiting)) return true;
         take(last_error);
-        if (!rt::gives_up(effect(request, rt::BreakMoment::while_waiting))) return false;
+        if (!gives_up(request, rt::BreakMoment::while_waiting)) return true;
         if (phase != rt::RunPhase::running) phase = rt::RunPhase::given_up;
-        return true;
+        return false;
     }
 
   private:
+    bool gives_up(BreakCase request, rt::BreakMoment moment) const {
+        return rt::gives_up(effect(request, moment));
+    }
+
+    // Out of line, like the rest of what a break or an ending run asks: each request checks.
+    [[gnu::noinline]] Start start_otherwise(BreakCase request) const {
+        switch (effect(request, rt::BreakMoment::before_start)) {
+        case rt::BreakEffect::ends_run:
+            return Start::break_aware;
+        case rt::BreakEffect::fails:
+            return Start::fails;
+        default:
+            return Start::plain;
+        }
+    }
+
+    [[gnu::noinline]] void take_if_not_held(BreakCase request, int& last_error) {
+        if (effect(request, rt::BreakMoment::once_made) != rt::BreakEffect::held)
+            run_hook(last_error);
+    }
+
     // Out of line: a break is rare, and each request checks for one.
     [[gnu::noinline]] void run_hook(int& last_error) {
         square_break_pending = 0;
@@ -148,5 +187,43 @@ class BreakRules {
     rt::RunPhase phase = rt::RunPhase::ending; // running from install until the hook returns
     bool opened = false; // an open was made and its caller does not hold the handle yet
 };
+
+// The state of the run that the shared services and the backend's requests use alike.
+extern BreakRules breaks;
+extern FileHandles files;
+extern int last_error; // errno of the last failed request
+
+// The calls each Unix backend makes its own way. A request answers its result, or -1 with
+// last_error set; it is made again when a signal other than a break interrupts it, and meets
+// a keyboard break as the break table says for `kind`.
+namespace backend {
+
+/// Opens `name`: for reading an existing file, or creating or truncating it for writing.
+long open(const char* name, bool reading, BreakCase kind);
+
+/// A copy of `fd` on the lowest free descriptor from 3 on.
+long duplicate_above_process_handles(long fd, BreakCase kind);
+
+/// The type and mode bits (st_mode) of the file behind `fd`; false when the query failed.
+bool query(long fd, unsigned& mode, BreakCase request);
+
+/// Waits until a FIFO opened for reading has a writer's first bytes, or its close, where the
+/// open did not wait for the writer itself; false when a break gave the wait up.
+bool wait_for_writer(long fd);
+
+long read(long fd, uint8_t* buffer, uint16_t count, BreakCase kind);
+long write(long fd, const uint8_t* bytes, uint16_t count, BreakCase kind);
+
+/// Releases `fd` in one try: 0, or the error number.
+int close(long fd);
+
+/// Catches SIGINT for the break handler, with no SA_RESTART, so that a waiting request comes
+/// back to take the break. Answers false when SIGINT was ignored: it is left so.
+bool catch_breaks();
+
+/// Ignores `signal` from now on.
+void ignore_signal(int signal);
+
+} // namespace backend
 
 } // namespace os::unix_host
