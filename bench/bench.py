@@ -45,7 +45,7 @@ def build_square(work, name, *options):
 def build(work):
     progress("building the program and the baselines")
     programs = {"square": build_square(work, "release"),
-                "C library host, glibc": build_square(work, "glibc", "-DSQUARE_HOST=posix")}
+                "C library host, glibc": build_square(work, "glibc", "-DSQUARE_HOST=libc")}
     if os.path.exists(MUSL_GCC_PROFILE):
         programs["C library host, musl, static"] = build_square(
             work, "musl", f"-DCMAKE_TOOLCHAIN_FILE={MUSL_TOOLCHAIN}")

@@ -5,6 +5,6 @@ set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-pic -fno-pie -fno-asynchronous-unwind-tables -fno-stack-protector -fcf-protection=none -fno-threadsafe-statics -mpreferred-stack-boundary=2")
-set(SQUARE_DOS ON)
+set(SQUARE_HOST dos CACHE STRING "")
 set(CMAKE_CXX_LINK_EXECUTABLE
     "ld -m elf_i386 --no-warn-rwx-segments -T ${CMAKE_CURRENT_LIST_DIR}/dos-com.ld -o <TARGET> <OBJECTS> --start-group <LINK_LIBRARIES> --end-group")

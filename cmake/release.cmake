@@ -39,7 +39,7 @@ add_host_program(linux-aarch64 aarch64-linux.cmake Release square)
 add_host_program(linux-riscv64 riscv64-linux.cmake Release square)
 
 add_custom_target(dist ALL
-    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/packaging/make_dist.py
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/make_dist.py
         --version ${PROJECT_VERSION}
         --linux ${SQUARE_DEBIAN_ARCHITECTURE}=$<TARGET_FILE:square>=${CMAKE_STRIP}
         --linux arm64=${CMAKE_BINARY_DIR}/linux-aarch64/square=aarch64-linux-gnu-strip
@@ -60,12 +60,12 @@ enable_testing()
 include(${PROJECT_SOURCE_DIR}/cmake/test_tools.cmake)
 square_find_test_tool(LINTIAN lintian lintian)
 add_test(NAME release_artefacts
-    COMMAND Python3::Interpreter -m unittest -v test_release
+    COMMAND ${Python3_EXECUTABLE} -m unittest -v test_release
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/release)
 set_tests_properties(release_artefacts PROPERTIES
     ENVIRONMENT "DIST=${SQUARE_DIST_DIR};VERSION=${PROJECT_VERSION};LINTIAN=${LINTIAN}"
     TIMEOUT 300)
 add_test(NAME release_reproducible
-    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/release/reproducible.py
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/release/reproducible.py
         ${PROJECT_SOURCE_DIR})
 set_tests_properties(release_reproducible PROPERTIES TIMEOUT 1200)

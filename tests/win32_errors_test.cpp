@@ -1,5 +1,5 @@
 // The Win32 error table, row by row.
-#include "runtime/host/errors/win32_errors.h"
+#include "runtime/host_shared/errors/win32_errors.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 // interrupted, can begin to wait after the first break. Once the run is ending, a break only makes
 // a request that waits on a FIFO, a pipe or a device give up; a request on a regular file is made
 // in full, since it may be the termination writing pending output to "output.txt".
-#include "runtime/host/unix/unix_host.h"
+#include "runtime/host_shared/unix/unix_host.h"
 #include "runtime/os_services.h"
 
 #include "linux_arch.h"

@@ -10,7 +10,7 @@
 // table says: in place of a request that it gives up (cancelled, or not yet started), at the
 // end of one that is made in full, and after an open at the next request.
 #include "runtime/break_rules.h"
-#include "runtime/host/errors/win32_errors.h"
+#include "runtime/host_shared/errors/win32_errors.h"
 #include "runtime/os_services.h"
 
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "runtime/host/errors/win32_errors.h"
+#include "runtime/host_shared/errors/win32_errors.h"
 
 #include "runtime/io_status.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/host/errors/posix_errors.h"
+#include "runtime/host_shared/errors/posix_errors.h"
 
 #include "runtime/io_status.h"
 

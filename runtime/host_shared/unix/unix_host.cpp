@@ -1,8 +1,8 @@
 // The services of the seam on any Unix, built on the calls each backend makes its own way:
 // the program's handles and what it opens them on, the device query, and the hooks.
-#include "runtime/host/unix/unix_host.h"
+#include "runtime/host_shared/unix/unix_host.h"
 
-#include "runtime/host/errors/posix_errors.h"
+#include "runtime/host_shared/errors/posix_errors.h"
 
 #include <errno.h>
 #include <signal.h>
