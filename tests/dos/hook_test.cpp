@@ -10,57 +10,21 @@
 //   HOOKTEST C   a device failure "not ready" (interrupt 24h, device error 2), then a failed
 //                open: the hook must answer "fail" and the open report 152
 // Any other end (exit status 1 to 4) means the hook did not do its part.
+#include "runtime/host/dos/dos_calls.h"
 #include "runtime/os_services.h"
 #include "runtime/run_control.h"
-#include "tests/dos/interrupt_vector.h"
 
 extern "C" {
-uint8_t hooktest_break_on_write; // the next write request raises interrupt 23h first
-uint16_t hooktest_old_int21[2];  // offset and segment of DOS's own handler
-void hooktest_int21();
+uint8_t hooktest_break_on_write;    // the next write request raises interrupt 23h first
+dos::FarPointer hooktest_old_int21; // DOS's own handler
+void hooktest_int21();              // hooktest_int21.S
 }
-
-// Interrupt 21h as the program sees it in test W: a write request (40h) raises interrupt 23h
-// before DOS carries it out, as DOS does on a Ctrl-Break it meets in a request. The end of the
-// program (4Ch) puts DOS's vector back first, since DOS itself does not.
-asm(R"(
-    .code16
-    .text
-    .globl hooktest_int21
-hooktest_int21:
-    cmp $0x4C, %ah
-    jne 2f
-    push %ds
-    push %bx
-    xor %bx, %bx
-    mov %bx, %ds
-    cli
-    mov %cs:hooktest_old_int21, %bx
-    mov %bx, 0x84
-    mov %cs:hooktest_old_int21+2, %bx
-    mov %bx, 0x86
-    sti
-    pop %bx
-    pop %ds
-    jmp 1f
-2:
-    cmpb $0, %cs:hooktest_break_on_write
-    je 1f
-    cmp $0x40, %ah
-    jne 1f
-    movb $0, %cs:hooktest_break_on_write
-    int $0x23
-1:
-    ljmp *%cs:hooktest_old_int21
-    .code16gcc
-)");
 
 namespace {
 
 void hook_int21() {
-    get_interrupt_vector(0x21, hooktest_old_int21);
-    const uint16_t handler[2] = {near_code(hooktest_int21), code_segment()};
-    set_interrupt_vector(0x21, handler);
+    hooktest_old_int21 = dos::get_vector(0x21);
+    dos::set_vector(0x21, hooktest_int21);
 }
 
 void open_pending_output() {

@@ -10,6 +10,7 @@
 // made; for one that is made in full (a write to a file, a close), it notes the break, which
 // the program takes when the request is done.
 #include "runtime/break_rules.h"
+#include "runtime/host/dos/dos_calls.h"
 #include "runtime/io_status.h"
 #include "runtime/os_services.h"
 
@@ -20,149 +21,26 @@ uint8_t square_device_error;      // set by the interrupt 24h handler: low 5 bit
 uint8_t square_device_error_seen; // ... and that it ran
 uint8_t square_break_pending;     // a keyboard break came and waits to be taken
 uint8_t square_break_in_place;    // the request under way gives way to a break, taken inside it
-void square_on_critical_error();  // interrupt 24h handler
-void square_on_keyboard_break();  // interrupt 23h handler
+void square_on_critical_error();  // interrupt 24h handler (dos_handlers.S)
+void square_on_keyboard_break();  // interrupt 23h handler (dos_handlers.S)
 void square_keyboard_break();     // what the interrupt 23h handler calls
 }
-
-asm(R"(
-    .code16
-    .text
-
-# Interrupt 24h: DOS meets a device failure. Fail the request (AL = 3) and note why.
-    .globl square_on_critical_error
-square_on_critical_error:
-    push %ds
-    push %ax
-    mov %cs, %ax
-    mov %ax, %ds
-    mov %di, %ax
-    and $0x1F, %al
-    mov %al, square_device_error
-    movb $1, square_device_error_seen
-    pop %ax
-    pop %ds
-    mov $3, %al
-    iret
-
-# Interrupt 23h: Ctrl-C or Ctrl-Break. In a request that a break gives up, run the program's
-# break hook on the program's own stack; it returns only when the run is already ending, and
-# DOS then goes on. Otherwise note the break and let DOS go on with the request.
-    .globl square_on_keyboard_break
-square_on_keyboard_break:
-    cmpb $0, %cs:square_break_in_place
-    jne 1f
-    movb $1, %cs:square_break_pending
-    iret
-1:
-    cli
-    mov %ss, %cs:square_break_saved_ss
-    mov %sp, %cs:square_break_saved_sp
-    push %ax
-    mov %cs, %ax
-    mov %ax, %ss
-    pop %ax
-    mov $square_break_stack_top, %sp
-    sti
-    pushal
-    push %ds
-    push %es
-    mov %cs, %ax
-    mov %ax, %ds
-    mov %ax, %es
-    movzwl %sp, %esp
-    calll square_keyboard_break
-    pop %es
-    pop %ds
-    popal
-    cli
-    mov %cs:square_break_saved_ss, %ss
-    mov %cs:square_break_saved_sp, %sp
-    sti
-    iret
-
-    .bss
-square_break_saved_ss: .skip 2
-square_break_saved_sp: .skip 2
-    .balign 4
-square_break_stack: .skip 1024
-square_break_stack_top:
-    .text
-    .code16gcc
-)");
 
 namespace os {
 namespace {
 
-struct DosAnswer {
-    bool failed; // carry flag
-    uint16_t ax;
-    uint16_t dx;
-};
-
-DosAnswer dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    DosAnswer answer;
-    asm volatile("int $0x21"
-                 : "=@ccc"(answer.failed), "=a"(answer.ax), "=d"(answer.dx)
-                 : "a"(ax), "b"(bx), "c"(cx), "d"(dx)
-                 : "memory");
-    return answer;
-}
-
-uint16_t near(const void* pointer) {
-    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
-}
-
-uint16_t near_code(void (*function)()) {
-    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(function));
-}
-
-struct FarPointer {
-    uint16_t offset;
-    uint16_t segment;
-};
-
-FarPointer get_vector(uint8_t number) {
-    FarPointer vector;
-    asm volatile("pushw %%es\n\t"
-                 "int $0x21\n\t"
-                 "mov %%es, %1\n\t"
-                 "popw %%es"
-                 : "=b"(vector.offset), "=r"(vector.segment)
-                 : "a"(static_cast<uint16_t>(0x3500 | number))
-                 : "memory");
-    return vector;
-}
-
-void set_vector(uint8_t number, FarPointer vector) {
-    asm volatile("pushw %%ds\n\t"
-                 "mov %1, %%ds\n\t"
-                 "int $0x21\n\t"
-                 "popw %%ds"
-                 :
-                 : "a"(static_cast<uint16_t>(0x2500 | number)), "r"(vector.segment),
-                   "d"(vector.offset)
-                 : "memory");
-}
-
-uint16_t code_segment() {
-    uint16_t segment;
-    asm("mov %%cs, %0" : "=r"(segment));
-    return segment;
-}
-
 BreakHook break_hook;
 bool hooks_installed;
-FarPointer saved_break_vector;
-FarPointer saved_critical_vector;
+dos::FarPointer saved_break_vector;
+dos::FarPointer saved_critical_vector;
 uint32_t device_handles; // bit n: the device query found handle n a character device
 
 // The answer of a request: a device failure noted by the interrupt 24h handler while the
 // hook is installed wins over the error DOS gives for the failed request.
-uint16_t outcome(const DosAnswer& answer) {
+uint16_t outcome(const dos::Registers& answer) {
     const bool device_failure = square_device_error_seen != 0;
     square_device_error_seen = 0;
-    if (!answer.failed) return 0;
+    if (!answer.carry) return 0;
     if (device_failure && hooks_installed) return rt::device_error_code(square_device_error, true);
     return answer.ax;
 }
@@ -188,15 +66,14 @@ rt::BreakEffect break_effect(rt::BreakRequest kind, rt::BreakTarget on, rt::Brea
 // requests comes before this one starts; one that DOS raises at its entry, or as it waits,
 // is taken inside it where the table gives the request up, and at its end otherwise, unless
 // the table holds it until the caller holds the handle an open made.
-DosAnswer request(rt::BreakRequest kind, rt::BreakTarget on, uint16_t ax, uint16_t bx = 0,
-                  uint16_t cx = 0, uint16_t dx = 0) {
+dos::Registers request(rt::BreakRequest kind, rt::BreakTarget on, uint16_t ax, uint16_t bx = 0,
+                       uint16_t cx = 0, uint16_t dx = 0) {
     const bool gives_up = rt::gives_up(break_effect(kind, on, rt::BreakMoment::before_start));
     if (gives_up) take_break();
     square_break_in_place = gives_up;
-    const DosAnswer answer = dos(ax, bx, cx, dx);
+    const dos::Registers answer = dos::call(ax, bx, cx, dx);
     square_break_in_place = 0;
-    if (answer.failed ||
-        break_effect(kind, on, rt::BreakMoment::once_made) != rt::BreakEffect::held)
+    if (answer.carry || break_effect(kind, on, rt::BreakMoment::once_made) != rt::BreakEffect::held)
         take_break();
     return answer;
 }
@@ -204,28 +81,28 @@ DosAnswer request(rt::BreakRequest kind, rt::BreakTarget on, uint16_t ax, uint16
 } // namespace
 
 uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
-    const DosAnswer answer =
+    const dos::Registers answer =
         mode == OpenMode::read_existing
             ? request(rt::BreakRequest::open_input, rt::BreakTarget::may_wait, 0x3D00, 0, 0,
-                      near(name)) // open, read access
+                      dos::near(name)) // open, read access
             : request(rt::BreakRequest::create_output, rt::BreakTarget::may_wait, 0x3C00, 0, 0,
-                      near(name)); // create, normal attributes
+                      dos::near(name)); // create, normal attributes
     if (const uint16_t code = outcome(answer)) return code;
     handle = answer.ax;
     return 0;
 }
 
 uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
-    const DosAnswer answer =
-        request(rt::BreakRequest::read, target(handle), 0x3F00, handle, count, near(buffer));
+    const dos::Registers answer =
+        request(rt::BreakRequest::read, target(handle), 0x3F00, handle, count, dos::near(buffer));
     if (const uint16_t code = outcome(answer)) return code;
     got = answer.ax;
     return 0;
 }
 
 uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
-    const DosAnswer answer =
-        request(rt::BreakRequest::write, target(handle), 0x4000, handle, count, near(bytes));
+    const dos::Registers answer =
+        request(rt::BreakRequest::write, target(handle), 0x4000, handle, count, dos::near(bytes));
     if (const uint16_t code = outcome(answer)) return code;
     written = answer.ax;
     return 0;
@@ -236,10 +113,11 @@ uint16_t close_file(Handle handle) {
 }
 
 bool is_character_device(Handle handle) {
-    const DosAnswer answer = request(rt::BreakRequest::query, rt::BreakTarget::regular_file, 0x4400,
-                                     handle); // device information
+    const dos::Registers answer =
+        request(rt::BreakRequest::query, rt::BreakTarget::regular_file, 0x4400,
+                handle); // device information
     outcome(answer);
-    const bool device = !answer.failed && (answer.dx & 0x80) != 0;
+    const bool device = !answer.carry && (answer.dx & 0x80) != 0;
     if (device && handle < 32) device_handles |= uint32_t{1} << handle;
     return device;
 }
@@ -249,29 +127,28 @@ bool is_process_handle(Handle handle) {
 }
 
 void put_console_char(char c) {
-    dos(0x0600, 0, 0, static_cast<uint8_t>(c));
+    dos::call(0x0600, 0, 0, static_cast<uint8_t>(c));
 }
 
 void install_hooks(BreakHook on_break) {
     break_hook = on_break;
     square_break_pending = 0;
-    saved_break_vector = get_vector(0x23);
-    saved_critical_vector = get_vector(0x24);
-    set_vector(0x23, {near_code(square_on_keyboard_break), code_segment()});
-    set_vector(0x24, {near_code(square_on_critical_error), code_segment()});
+    saved_break_vector = dos::get_vector(0x23);
+    saved_critical_vector = dos::get_vector(0x24);
+    dos::set_vector(0x23, square_on_keyboard_break);
+    dos::set_vector(0x24, square_on_critical_error);
     hooks_installed = true;
 }
 
 void restore_hooks() {
-    set_vector(0x23, saved_break_vector);
-    set_vector(0x24, saved_critical_vector);
+    dos::set_vector(0x23, saved_break_vector);
+    dos::set_vector(0x24, saved_critical_vector);
     hooks_installed = false;
     break_hook = nullptr;
 }
 
 void exit_process(uint8_t status) {
-    for (;;)
-        dos(static_cast<uint16_t>(0x4C00 | status));
+    dos::exit_with(status);
 }
 
 } // namespace os

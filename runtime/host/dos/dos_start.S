@@ -3,15 +3,12 @@
 // mode, so the program needs an 80386; on an older processor this says so and ends with
 // exit status 1. Otherwise it clears the uninitialised data, runs any static constructors
 // and calls main, which never returns: the run always ends by halt.
-extern "C" int main();
-
-asm(R"(
     .section .text.start, "ax"
     .code16
     .globl _start
 _start:
-    # An 8086 keeps flag bits 12-15 set, a 286 in real mode keeps them clear; a 386 lets
-    # them change.
+    // An 8086 keeps flag bits 12-15 set, a 286 in real mode keeps them clear; a 386 lets
+    // them change.
     pushf
     pop %bx
     mov %bx, %ax
@@ -61,6 +58,5 @@ _start:
     int $0x21
 square_old_processor:
     .ascii "square needs an 80386 or later processor.\r\n$"
-    .text
-    .code16gcc
-)");
+
+    .section .note.GNU-stack, "", @progbits
