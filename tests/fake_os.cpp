@@ -21,13 +21,6 @@ struct OpenFile {
     size_t position = 0;
 };
 
-struct Fault {
-    Op op;
-    int nth;
-    uint16_t code;
-    bool persistent;
-};
-
 struct State {
     std::map<std::string, File> files;
     std::map<os::Handle, OpenFile> open;
@@ -38,18 +31,14 @@ struct State {
     std::string console;
     std::vector<std::string> log;
     std::vector<Fault> faults;
-    std::map<int, uint16_t> short_writes;
-    std::vector<std::pair<Op, int>> breaks;
     std::map<Op, int> counts;
     int requests = 0; // every request of the run so far
-    int failed_request = 0;
-    uint16_t failed_request_code = 0;
-    bool failed_request_persistent = false;
-    int short_request = 0;
-    int break_request = 0;
-    BreakAt break_request_when = BreakAt::start;
     bool fault_hit = false;
     os::BreakHook hook = nullptr;
+    rt::RunPhase phase = rt::RunPhase::ending;
+    bool break_at_end = false;        // the request under way meets a break once it is done
+    bool break_at_start = false;      // a break held since an open meets the next request
+    std::optional<uint16_t> accepted; // what the write under way accepts, at most
     bool console_written_with_hooks = false;
     os::Handle next_handle = 5;
     uint16_t read_chunk = 0xFFFF;
@@ -61,57 +50,84 @@ std::jmp_buf exit_jump;
 bool running = false;
 int exit_status = -1;
 
-// What a break does to the request, as the break table has it for a run that goes on.
-rt::BreakEffect break_effect(rt::BreakRequest kind, rt::BreakTarget target, rt::BreakMoment at) {
-    return rt::break_effect(kind, target, at, rt::RunPhase::running);
+// Runs the break hook, which returns only once the run is ending.
+void take_break() {
+    if (state.hook != nullptr) state.hook();
+    if (state.phase == rt::RunPhase::running) state.phase = rt::RunPhase::ending;
 }
 
-// Counts the request and answers the injected code for it, or 0. A break comes first: in
-// place of the request when the break table gives it up (when the hook returns, as it does
-// once the run is ending, the request fails), otherwise at its end.
+// A break meets the request at `moment`, as the break table says: answers true when the
+// request gives up and fails. A break that the table takes at the end of the request is
+// noted for it, and one that it holds, for the next request.
+bool meets_break(rt::BreakRequest kind, rt::BreakTarget target, rt::BreakMoment moment) {
+    auto effect = rt::break_effect(kind, target, moment, state.phase);
+    if (effect == rt::BreakEffect::ends_run) {
+        take_break();
+        effect = rt::break_effect(kind, target, moment, state.phase);
+    }
+    switch (effect) {
+    case rt::BreakEffect::ends_run_after:
+        if (moment == rt::BreakMoment::once_made)
+            take_break();
+        else
+            state.break_at_end = true;
+        return false;
+    case rt::BreakEffect::held:
+        state.break_at_start = true;
+        return false;
+    case rt::BreakEffect::fails:
+        if (moment == rt::BreakMoment::while_waiting) state.phase = rt::RunPhase::given_up;
+        return true;
+    default:
+        return rt::gives_up(effect); // the run ended, or the break is spent
+    }
+}
+
+bool meets(const Fault& fault, Op op, int nth_of_op, int request) {
+    if (fault.op && *fault.op != op) return false;
+    const int nth = fault.op ? nth_of_op : request;
+    return nth == fault.nth ||
+           (fault.persistent && fault.what == Happens::fails && nth > fault.nth);
+}
+
+// Counts the request and answers the injected code for it, or 0. A break comes first.
 uint16_t begin(Op op, rt::BreakRequest kind, rt::BreakTarget target) {
-    const int nth = ++state.counts[op];
+    const int nth_of_op = ++state.counts[op];
     const int request = ++state.requests;
-    for (const auto& [break_op, break_nth] : state.breaks) {
-        if (break_op == op && break_nth == nth && state.hook != nullptr) {
-            state.hook();
-            return BREAK_FAILURE;
+    state.break_at_end = false;
+    state.accepted.reset();
+    if (state.break_at_start) {
+        state.break_at_start = false;
+        if (meets_break(kind, target, rt::BreakMoment::before_start)) return BREAK_FAILURE;
+    }
+    for (const Fault& fault : state.faults) {
+        if (!meets(fault, op, nth_of_op, request)) continue;
+        state.fault_hit = true;
+        switch (fault.what) {
+        case Happens::break_before_start:
+            if (meets_break(kind, target, rt::BreakMoment::before_start)) return BREAK_FAILURE;
+            break;
+        case Happens::break_while_waiting:
+            if (meets_break(kind, target, rt::BreakMoment::while_waiting)) return BREAK_FAILURE;
+            break;
+        case Happens::break_once_made:
+            state.break_at_end = true;
+            break;
+        case Happens::fails:
+            return fault.code;
+        case Happens::short_write:
+            state.accepted = fault.code;
+            break;
         }
     }
-    if (request == state.break_request && state.break_request_when == BreakAt::start &&
-        state.hook != nullptr) {
-        state.fault_hit = true;
-        if (!rt::gives_up(break_effect(kind, target, rt::BreakMoment::before_start))) {
-            state.break_request_when = BreakAt::end; // made in full first
-        } else {
-            state.hook();
-            return BREAK_FAILURE;
-        }
-    }
-    if (state.failed_request != 0 &&
-        (request == state.failed_request ||
-         (state.failed_request_persistent && request > state.failed_request))) {
-        state.fault_hit = true;
-        return state.failed_request_code;
-    }
-    for (const Fault& f : state.faults)
-        if (f.op == op && (f.nth == nth || (f.persistent && nth > f.nth))) return f.code;
     return 0;
 }
 
-// Ends a request that succeeded: a break due at its end is taken now, or, when the break
-// table holds it (after an open), at the start of the next request, once the caller holds
-// the handle.
+// Ends a request that succeeded: a break due at its end meets it now.
 uint16_t finish(uint16_t result, rt::BreakRequest kind, rt::BreakTarget target) {
-    if (state.requests == state.break_request && state.break_request_when == BreakAt::end &&
-        state.hook != nullptr) {
-        state.fault_hit = true;
-        if (break_effect(kind, target, rt::BreakMoment::once_made) == rt::BreakEffect::held) {
-            state.break_request_when = BreakAt::start;
-            ++state.break_request;
-        } else {
-            state.hook();
-        }
+    if (state.break_at_end) {
+        state.break_at_end = false;
+        meets_break(kind, target, rt::BreakMoment::once_made);
     }
     return result;
 }
@@ -124,6 +140,14 @@ rt::BreakTarget target_of(os::Handle handle) {
         device = it != state.open.end() && state.files[it->second.name].device;
     }
     return device ? rt::BreakTarget::may_wait : rt::BreakTarget::regular_file;
+}
+
+// How the log names a handle.
+std::string name_of(os::Handle handle) {
+    if (handle == 0) return "stdin";
+    if (handle == 1) return "stdout";
+    auto it = state.open.find(handle);
+    return it != state.open.end() ? it->second.name : "handle " + std::to_string(handle);
 }
 
 } // namespace
@@ -156,29 +180,11 @@ void set_character_device(const std::string& name_or_stdout) {
         state.files[name_or_stdout].device = true;
 }
 
-void fail(Op op, int nth, uint16_t code, bool persistent) {
-    state.faults.push_back({op, nth, code, persistent});
-}
 void set_read_chunk(uint16_t bytes) {
     state.read_chunk = bytes;
 }
-void short_write(int nth, uint16_t accepted) {
-    state.short_writes[nth] = accepted;
-}
-void break_at(Op op, int nth) {
-    state.breaks.emplace_back(op, nth);
-}
-void fail_request(int nth, uint16_t code, bool persistent) {
-    state.failed_request = nth;
-    state.failed_request_code = code;
-    state.failed_request_persistent = persistent;
-}
-void short_write_request(int nth) {
-    state.short_request = nth;
-}
-void break_at_request(int nth, BreakAt when) {
-    state.break_request = nth;
-    state.break_request_when = when;
+void inject(const Fault& fault) {
+    state.faults.push_back(fault);
 }
 bool fault_hit() {
     return state.fault_hit;
@@ -241,7 +247,7 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
 }
 
 uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
-    state.log.push_back("read " + std::to_string(handle) + " " + std::to_string(count));
+    state.log.push_back("read " + fake::name_of(handle) + " " + std::to_string(count));
     const rt::BreakTarget target = fake::target_of(handle);
     if (uint16_t code = fake::begin(Op::read, rt::BreakRequest::read, target)) return code;
     const std::string* bytes = nullptr;
@@ -264,17 +270,14 @@ uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got
 }
 
 uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
-    state.log.push_back("write " + std::to_string(handle) + " " + std::to_string(count));
-    const int nth = state.counts[Op::write] + 1;
+    state.log.push_back("write " + fake::name_of(handle) + " " + std::to_string(count));
     const rt::BreakTarget target = fake::target_of(handle);
     if (uint16_t code = fake::begin(Op::write, rt::BreakRequest::write, target)) return code;
     written = count;
-    if (auto it = state.short_writes.find(nth); it != state.short_writes.end())
-        written = std::min(count, it->second);
-    if (state.requests == state.short_request && count > 0) {
-        state.fault_hit = true;
+    if (state.accepted == fake::ONE_FEWER && count > 0)
         written = static_cast<uint16_t>(count - 1);
-    }
+    else if (state.accepted && state.accepted != fake::ONE_FEWER)
+        written = std::min(count, *state.accepted);
     const std::string text(reinterpret_cast<const char*>(bytes), written);
     if (handle == 1) {
         state.standard_output += text;
@@ -287,7 +290,7 @@ uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_
 }
 
 uint16_t close_file(Handle handle) {
-    state.log.push_back("close " + std::to_string(handle));
+    state.log.push_back("close " + fake::name_of(handle));
     const bool known = state.open.erase(handle) == 1;
     constexpr auto file = rt::BreakTarget::regular_file;
     if (uint16_t code = fake::begin(Op::close, rt::BreakRequest::close, file)) return code;
@@ -296,7 +299,7 @@ uint16_t close_file(Handle handle) {
 }
 
 bool is_character_device(Handle handle) {
-    state.log.push_back("query " + std::to_string(handle));
+    state.log.push_back("query " + fake::name_of(handle));
     constexpr auto file = rt::BreakTarget::regular_file;
     if (fake::begin(Op::query, rt::BreakRequest::query, file) != 0) return false;
     fake::finish(0, rt::BreakRequest::query, file);
@@ -314,9 +317,11 @@ void put_console_char(char c) {
 
 void install_hooks(BreakHook on_break) {
     state.hook = on_break;
+    state.phase = rt::RunPhase::running;
 }
 void restore_hooks() {
     state.hook = nullptr;
+    if (state.phase == rt::RunPhase::running) state.phase = rt::RunPhase::ending;
 }
 
 void exit_process(uint8_t status) {

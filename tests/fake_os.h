@@ -1,6 +1,6 @@
-// An in-memory host for unit tests: files, the two standard handles, and a fault injector
-// that can fail any request once or from then on, accept fewer bytes than written, or
-// deliver a keyboard break at the start of a request.
+// An in-memory host for unit tests: files, the two standard handles, and one fault injector,
+// a list of faults in SQLite's shape: any request failed once or from then on, a write that
+// accepts fewer bytes than asked, a keyboard break at any moment of a request.
 #pragma once
 
 #include "runtime/os_services.h"
@@ -27,29 +27,39 @@ void set_character_device(const std::string& name_or_stdout);
 /// Lets every read answer at most `bytes` bytes, to put buffer edges anywhere.
 void set_read_chunk(uint16_t bytes);
 
-/// Fails the nth request of `op` (counted from 1) with `code`; `persistent` fails every
-/// later one too. A failed write writes nothing, a failed open opens nothing.
-void fail(Op op, int nth, uint16_t code, bool persistent = false);
-/// Lets the nth write accept only `accepted` bytes.
-void short_write(int nth, uint16_t accepted);
-/// Calls the break hook at the start of the nth request of `op`.
-void break_at(Op op, int nth);
+/// What an injected fault does to the request it meets.
+enum class Happens {
+    fails,               ///< it fails with `code`: a failed write writes nothing, a failed open
+                         ///< opens nothing
+    short_write,         ///< a write accepts `code` bytes, or one fewer than asked (ONE_FEWER)
+    break_before_start,  ///< a keyboard break comes before it starts
+    break_while_waiting, ///< a keyboard break comes while it waits
+    break_once_made,     ///< a keyboard break comes once it is done
+};
+/// A break does what the break table says for the request, its file (the fake's files are
+/// regular files, unless marked as character devices) and the phase of the run.
 
-/// The same, counting every request of the run alike (opens, reads, writes, closes and
-/// queries), from 1: fails request `nth` (and every later one when `persistent`); lets it, if
-/// a write, accept one byte fewer than asked; calls the break hook in place of it (at its
-/// start) or at its end, once it is done.
-void fail_request(int nth, uint16_t code, bool persistent);
-void short_write_request(int nth);
-enum class BreakAt { start, end };
-void break_at_request(int nth, BreakAt when);
-/// True once a fault, a short write or a break of the calls above has been applied.
+inline constexpr uint16_t ONE_FEWER = 0xFFFF;
+
+/// One fault: the nth request of `op`, or of the run when `op` is empty (opens, reads,
+/// writes, closes and queries counted alike, from 1), meets `what`; a failure that
+/// `persistent` fails every later such request too.
+struct Fault {
+    std::optional<Op> op = std::nullopt;
+    int nth = 0;
+    Happens what = Happens::fails;
+    uint16_t code = 0;
+    bool persistent = false;
+};
+void inject(const Fault& fault);
+/// True once an injected fault has met its request.
 bool fault_hit();
 
 /// Bytes written to handle 1, and the characters of put_console_char.
 std::string standard_output();
 std::string console();
-/// One line per request made, e.g. "open input.txt", "read 5 128", "write 6 3", "close 6".
+/// One line per request made, naming the handle by its file ("stdin" and "stdout" for the
+/// process's own): "open input.txt", "read input.txt 128", "write stdout 3", "close out.txt".
 const std::vector<std::string>& log();
 std::vector<std::string> handles_left_open();
 bool hooks_installed();

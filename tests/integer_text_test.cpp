@@ -198,7 +198,7 @@ TEST_F(ChannelIntegers, ReadingInEveryChunkingGivesTheSameValueStatusAndRest) {
 TEST_F(ChannelIntegers, AFullTokenMakesNoFurtherRead) {
     open_input(std::string(32, '1'), 32);
     text::read_integer(channel);
-    EXPECT_EQ(fake::log(), (std::vector<std::string>{"open in.txt", "read 5 128"}));
+    EXPECT_EQ(fake::log(), (std::vector<std::string>{"open in.txt", "read in.txt 128"}));
 }
 
 TEST_F(ChannelIntegers, ReadingWithStatusSetReadsNothing) {
@@ -211,12 +211,12 @@ TEST_F(ChannelIntegers, ReadingWithStatusSetReadsNothing) {
 
 TEST_F(ChannelIntegers, FailedReadKeepsItsCodeUnlessTheTokenIsBad) {
     open_input("12", 1);
-    fake::fail(fake::Op::read, 2, 161);
+    fake::inject({.op = fake::Op::read, .nth = 2, .what = fake::Happens::fails, .code = 161});
     EXPECT_EQ(text::read_integer(channel), 1) << "what was collected is still converted";
     EXPECT_EQ(rt::io_status, 161);
 
     open_input("-5", 1);
-    fake::fail(fake::Op::read, 2, 161);
+    fake::inject({.op = fake::Op::read, .nth = 2, .what = fake::Happens::fails, .code = 161});
     EXPECT_EQ(text::read_integer(channel), 0);
     EXPECT_EQ(rt::io_status, 106);
 }

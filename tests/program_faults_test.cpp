@@ -150,12 +150,10 @@ rt::BreakRequest break_request_of(const Trace& run, int n) {
     return rt::BreakRequest::close;
 }
 
-// A break at the start or at the end of request n, on the fake's regular files, does what
-// the break table says: the run ends with 255, and the request was made or not.
-Outcome expected_break(const Trace& run, int n, fake::BreakAt when) {
+// A break at a moment of request n, on the fake's regular files, does what the break table
+// says: the run ends with 255, and the request was made or not.
+Outcome expected_break(const Trace& run, int n, rt::BreakMoment moment) {
     if (n > run.last_step) return run.normal; // taken while ending: changes nothing
-    const auto moment =
-        when == fake::BreakAt::start ? rt::BreakMoment::before_start : rt::BreakMoment::once_made;
     const bool made = !rt::gives_up(rt::break_effect(
         break_request_of(run, n), rt::BreakTarget::regular_file, moment, rt::RunPhase::running));
     std::optional<std::string> output = "";
@@ -212,7 +210,12 @@ TEST_F(ProgramFaults, EveryRequestFailsWithEveryErrorOnceAndFromThenOn) {
             for (const bool persistent : {false, true}) {
                 every_request(
                     run, std::string(persistent ? "persistent " : "once ") + std::to_string(code),
-                    [&](int n) { fake::fail_request(n, code, persistent); },
+                    [&](int n) {
+                        fake::inject({.nth = n,
+                                      .what = fake::Happens::fails,
+                                      .code = code,
+                                      .persistent = persistent});
+                    },
                     [&](int n) { return expected_failure(run, n, code, persistent); });
             }
         }
@@ -224,22 +227,32 @@ TEST_F(ProgramFaults, TheWriteOfTheDigitsIsShort) {
         const Trace run = undisturbed(input);
         ASSERT_NE(run.write, 0);
         fake::reset();
-        fake::short_write_request(run.write);
+        fake::inject(
+            {.nth = run.write, .what = fake::Happens::short_write, .code = fake::ONE_FEWER});
         EXPECT_EQ(run_program(input), expected_short_write(run)) << input;
         EXPECT_TRUE(fake::handles_left_open().empty());
         ++tally["short write"];
     }
 }
 
-TEST_F(ProgramFaults, AKeyboardBreakInPlaceOfEveryRequestAndAtItsEnd) {
+TEST_F(ProgramFaults, AKeyboardBreakAtEveryMomentOfEveryRequest) {
+    struct Moment {
+        const char* kind;
+        fake::Happens happens;
+        rt::BreakMoment moment;
+    };
+    const Moment moments[] = {
+        {"break before the start", fake::Happens::break_before_start,
+         rt::BreakMoment::before_start},
+        {"break while waiting", fake::Happens::break_while_waiting, rt::BreakMoment::while_waiting},
+        {"break once made", fake::Happens::break_once_made, rt::BreakMoment::once_made},
+    };
     for (const std::string& input : INPUTS) {
         const Trace run = undisturbed(input);
-        for (const auto when : {fake::BreakAt::start, fake::BreakAt::end}) {
+        for (const Moment& m : moments)
             every_request(
-                run, when == fake::BreakAt::start ? "break in place" : "break at the end",
-                [&](int n) { fake::break_at_request(n, when); },
-                [&](int n) { return expected_break(run, n, when); });
-        }
+                run, m.kind, [&](int n) { fake::inject({.nth = n, .what = m.happens}); },
+                [&](int n) { return expected_break(run, n, m.moment); });
     }
 }
 

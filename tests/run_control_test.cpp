@@ -103,7 +103,7 @@ TEST_F(RunControlTest, StartUpZeroesTheRunAndOpensTheStandardHandles) {
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(fake::standard_output(), "to the console");
-    EXPECT_EQ(fake::log(), (std::vector<std::string>{"query 1", "write 1 14"}));
+    EXPECT_EQ(fake::log(), (std::vector<std::string>{"query stdout", "write stdout 14"}));
     EXPECT_FALSE(fake::hooks_installed());
 }
 
@@ -124,8 +124,8 @@ TEST_F(RunControlTest, FailingClosesDoNotChangeTheExitCode) {
         rt::start_up();
         open_output("out.txt");
         put("x");
-        fake::fail(fake::Op::write, 1, 101);
-        fake::fail(fake::Op::close, 1, 6);
+        fake::inject({.op = fake::Op::write, .nth = 1, .what = fake::Happens::fails, .code = 101});
+        fake::inject({.op = fake::Op::close, .nth = 1, .what = fake::Happens::fails, .code = 6});
         rt::run_error(2, SITE);
     });
     EXPECT_EQ(status, 2);
@@ -148,7 +148,7 @@ TEST_F(RunControlTest, KeyboardBreakHaltsWith255AndWritesPendingOutput) {
         open_output("out.txt");
         put("so far");
         text::bind(rt::standard_input, "in.txt");
-        fake::break_at(fake::Op::open, 2); // the next open, of "in.txt"
+        fake::inject({.op = fake::Op::open, .nth = 2, .what = fake::Happens::break_before_start});
         text::open_for_reading(rt::standard_input);
         ADD_FAILURE() << "the break did not end the run";
     });
@@ -158,17 +158,25 @@ TEST_F(RunControlTest, KeyboardBreakHaltsWith255AndWritesPendingOutput) {
     EXPECT_TRUE(fake::handles_left_open().empty());
 }
 
-TEST_F(RunControlTest, KeyboardBreakWhileEndingFailsOnlyTheRequestItMet) {
-    const int status = fake::run([] {
-        rt::start_up();
-        open_output("out.txt");
-        put("pending");
-        fake::break_at(fake::Op::write, 1); // the termination sequence's spill
-        rt::run_error(106, SITE);
-    });
-    EXPECT_EQ(status, 106);
-    EXPECT_EQ(fake::console(), "Runtime error 106 at 0000:00A7.\r\n");
-    EXPECT_TRUE(fake::handles_left_open().empty()) << "the close still ran";
+TEST_F(RunControlTest, KeyboardBreakWhileEndingFailsOnlyAWaitingRequest) {
+    // The termination's spill meets a break as it waits: on a device it gives up, on a file
+    // it is made in full; either way the run ends as it was ending.
+    for (const bool device : {true, false}) {
+        fake::reset();
+        if (device) fake::set_character_device("out.txt");
+        const int status = fake::run([] {
+            rt::start_up();
+            open_output("out.txt");
+            put("pending");
+            fake::inject(
+                {.op = fake::Op::write, .nth = 1, .what = fake::Happens::break_while_waiting});
+            rt::run_error(106, SITE);
+        });
+        EXPECT_EQ(status, 106) << device;
+        EXPECT_EQ(fake::console(), "Runtime error 106 at 0000:00A7.\r\n") << device;
+        EXPECT_EQ(fake::file("out.txt"), device ? "" : "pending") << device;
+        EXPECT_TRUE(fake::handles_left_open().empty()) << "the close still ran";
+    }
 }
 
 } // namespace

@@ -88,10 +88,12 @@ TEST_F(ChannelTest, DiskOutputReachesTheHostOnlyInFullBuffersAndAtClose) {
     };
     const Row rows[] = {
         {0, {}, {}},
-        {5, {}, {"write 5 5"}},
-        {127, {}, {"write 5 127"}},
-        {128, {"write 5 128"}, {"write 5 128"}},
-        {300, {"write 5 128", "write 5 128"}, {"write 5 128", "write 5 128", "write 5 44"}},
+        {5, {}, {"write out.txt 5"}},
+        {127, {}, {"write out.txt 127"}},
+        {128, {"write out.txt 128"}, {"write out.txt 128"}},
+        {300,
+         {"write out.txt 128", "write out.txt 128"},
+         {"write out.txt 128", "write out.txt 128", "write out.txt 44"}},
     };
     for (const Row& row : rows) {
         SetUp();
@@ -117,7 +119,7 @@ TEST_F(ChannelTest, CharacterDeviceOutputIsPassedOnAtEveryStatement) {
     text::end_statement(channel);
     put("c");
     text::end_statement(channel);
-    EXPECT_EQ(requests_of("write"), (std::vector<std::string>{"write 5 2", "write 5 1"}));
+    EXPECT_EQ(requests_of("write"), (std::vector<std::string>{"write tty 2", "write tty 1"}));
     EXPECT_EQ(fake::file("tty"), "abc");
 }
 
@@ -127,7 +129,8 @@ TEST_F(ChannelTest, ShortWriteIsDiskFullOnAFileButNotOnADevice) {
         if (device) fake::set_character_device("stdout");
         text::bind(channel, "");
         text::open_for_writing(channel);
-        fake::short_write(1, 3);
+        fake::inject(
+            {.op = fake::Op::write, .nth = 1, .what = fake::Happens::short_write, .code = 3});
         put(std::string(200, 'x'));
         EXPECT_EQ(rt::io_status, device ? 0 : 101) << "device " << device;
         EXPECT_EQ(channel.buffer_pos, 72) << "the dropped bytes are gone, the rest placed";
@@ -149,7 +152,7 @@ TEST_F(ChannelTest, EmptyNameUsesTheStandardHandlesAndNeverClosesThem) {
     EXPECT_EQ(fake::standard_output(), "to stdout");
     EXPECT_TRUE(requests_of("open").empty());
     EXPECT_TRUE(requests_of("close").empty());
-    EXPECT_EQ(requests_of("read").front(), "read 0 128");
+    EXPECT_EQ(requests_of("read").front(), "read stdin 128");
 }
 
 TEST_F(ChannelTest, OpenOnAnOpenChannelClosesItFirstWritingPendingOutput) {
@@ -157,8 +160,9 @@ TEST_F(ChannelTest, OpenOnAnOpenChannelClosesItFirstWritingPendingOutput) {
     text::open_for_writing(channel);
     put("pending");
     text::open_for_writing(channel);
-    EXPECT_EQ(fake::log(), (std::vector<std::string>{"open out.txt", "query 5", "write 5 7",
-                                                     "close 5", "open out.txt", "query 6"}));
+    EXPECT_EQ(fake::log(),
+              (std::vector<std::string>{"open out.txt", "query out.txt", "write out.txt 7",
+                                        "close out.txt", "open out.txt", "query out.txt"}));
     EXPECT_EQ(channel.mode, ChannelMode::output);
     EXPECT_EQ(rt::io_status, 0);
 }
@@ -170,7 +174,8 @@ TEST_F(ChannelTest, InputIsReadInRequestsOf128BytesAcrossRefills) {
     text::open_for_reading(channel);
     EXPECT_EQ(drain(), content);
     EXPECT_EQ(requests_of("read"),
-              (std::vector<std::string>{"read 5 128", "read 5 128", "read 5 128", "read 5 128"}));
+              (std::vector<std::string>{"read in.txt 128", "read in.txt 128", "read in.txt 128",
+                                        "read in.txt 128"}));
 }
 
 TEST_F(ChannelTest, ConsumerKeepsItsStateAndLeavesWhatItDidNotTake) {
@@ -202,7 +207,7 @@ TEST_F(ChannelTest, FailedReadIsStoredAndTheDataEnds) {
     fake::set_file("in.txt", "abc");
     text::bind(channel, "in.txt");
     text::open_for_reading(channel);
-    fake::fail(fake::Op::read, 1, 161);
+    fake::inject({.op = fake::Op::read, .nth = 1, .what = fake::Happens::fails, .code = 161});
     EXPECT_EQ(drain(), "");
     EXPECT_EQ(rt::io_status, 161);
     EXPECT_EQ(channel.buffer_end, 0);
@@ -212,12 +217,12 @@ TEST_F(ChannelTest, FailedSpillAtCloseStillReleasesTheHandleAndTheLaterFailureWi
     text::bind(channel, "out.txt");
     text::open_for_writing(channel);
     put("lost");
-    fake::fail(fake::Op::write, 1, 160);
-    fake::fail(fake::Op::close, 1, 162);
+    fake::inject({.op = fake::Op::write, .nth = 1, .what = fake::Happens::fails, .code = 160});
+    fake::inject({.op = fake::Op::close, .nth = 1, .what = fake::Happens::fails, .code = 162});
     text::close(channel);
     EXPECT_EQ(rt::io_status, 162);
     EXPECT_EQ(channel.mode, ChannelMode::closed);
-    EXPECT_EQ(requests_of("close"), (std::vector<std::string>{"close 5"}));
+    EXPECT_EQ(requests_of("close"), (std::vector<std::string>{"close out.txt"}));
     EXPECT_EQ(fake::file("out.txt"), "");
 }
 
@@ -266,7 +271,8 @@ TEST_F(ChannelTest, SpacesFillTheBufferLikeBytes) {
     put("!");
     text::close(channel);
     EXPECT_EQ(fake::file("out.txt"), std::string(130, ' ') + "!");
-    EXPECT_EQ(requests_of("write"), (std::vector<std::string>{"write 5 128", "write 5 3"}));
+    EXPECT_EQ(requests_of("write"),
+              (std::vector<std::string>{"write out.txt 128", "write out.txt 3"}));
 }
 
 } // namespace
