@@ -13,6 +13,7 @@
 // has come, how a request is given up before or while it waits, and what its files are.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 namespace rt {
@@ -57,32 +58,66 @@ enum class BreakEffect : uint8_t {
     none,           ///< ending: the request is made in full; the termination goes on
 };
 
-/// The one table: what a break seen at `moment` of `request` on `target` does in `phase`.
+/// One row of the break table (break_rules.def).
+struct BreakRow {
+    BreakRequest request;
+    BreakTarget target;
+    BreakEffect running[3]; ///< before the request starts, while it waits, once it is made
+    BreakEffect ending[2];  ///< before it starts, while it waits
+    BreakEffect given_up;   ///< before it starts
+};
+
+inline constexpr BreakRow BREAK_TABLE[] = {
+#define BREAK_RULE(request, target, start, waiting, made, ending_start, ending_waiting,            \
+                   given_up_start)                                                                 \
+    {BreakRequest::request,                                                                        \
+     BreakTarget::target,                                                                          \
+     {BreakEffect::start, BreakEffect::waiting, BreakEffect::made},                                \
+     {BreakEffect::ending_start, BreakEffect::ending_waiting},                                     \
+     BreakEffect::given_up_start},
+#include "runtime/break_rules.def"
+#undef BREAK_RULE
+};
+
+constexpr int break_row(BreakRequest request, BreakTarget target) {
+    return static_cast<int>(request) * 2 + static_cast<int>(target);
+}
+
+constexpr bool rows_in_order() {
+    for (int i = 0; i < static_cast<int>(sizeof BREAK_TABLE / sizeof BREAK_TABLE[0]); ++i)
+        if (break_row(BREAK_TABLE[i].request, BREAK_TABLE[i].target) != i) return false;
+    return sizeof BREAK_TABLE / sizeof BREAK_TABLE[0] ==
+           static_cast<size_t>(break_row(BreakRequest::report_write, BreakTarget::may_wait) + 1);
+}
+static_assert(rows_in_order(), "break_rules.def: one row per request and target, in order");
+
+// One effect of a row. The two targets are read apart, so that where the request and the
+// moment are known when compiling, the answer is one of two constants.
+constexpr BreakEffect row_effect(const BreakRow& row, BreakMoment moment, RunPhase phase) {
+    if (phase == RunPhase::running) return row.running[static_cast<int>(moment)];
+    if (moment == BreakMoment::once_made) return BreakEffect::none;
+    if (phase == RunPhase::given_up && moment == BreakMoment::before_start) return row.given_up;
+    return row.ending[static_cast<int>(moment)];
+}
+
+/// The table: what a break seen at `moment` of `request` on `target` does in `phase`.
 constexpr BreakEffect break_effect(BreakRequest request, BreakTarget target, BreakMoment moment,
                                    RunPhase phase) {
-    const bool opens =
-        request == BreakRequest::open_input || request == BreakRequest::create_output;
-    // Bytes out of the buffer are written, and a handle is released, whatever comes.
-    const bool made_in_full =
-        request == BreakRequest::close ||
-        ((request == BreakRequest::write || request == BreakRequest::report_write) &&
-         target == BreakTarget::regular_file);
-    if (phase == RunPhase::running) {
-        if (moment == BreakMoment::once_made)
-            return opens ? BreakEffect::held : BreakEffect::ends_run_after;
-        return made_in_full ? BreakEffect::ends_run_after : BreakEffect::ends_run;
-    }
-    if (target == BreakTarget::regular_file || request == BreakRequest::close)
-        return BreakEffect::none;
-    switch (moment) {
-    case BreakMoment::before_start:
-        return phase == RunPhase::given_up ? BreakEffect::fails : BreakEffect::none;
-    case BreakMoment::while_waiting:
-        return BreakEffect::fails;
-    case BreakMoment::once_made:
-        break;
-    }
-    return BreakEffect::none;
+    const BreakEffect on_file =
+        row_effect(BREAK_TABLE[break_row(request, BreakTarget::regular_file)], moment, phase);
+    const BreakEffect on_waiting =
+        row_effect(BREAK_TABLE[break_row(request, BreakTarget::may_wait)], moment, phase);
+    return target == BreakTarget::regular_file ? on_file : on_waiting;
+}
+
+/// One bit per row of the table, set where a break seen at `moment` while the run goes on
+/// does `effect`: for a host's requests of every run, a test of one bit.
+constexpr uint32_t rows_where(BreakMoment moment, BreakEffect effect) {
+    uint32_t rows = 0;
+    for (const BreakRow& row : BREAK_TABLE)
+        if (row.running[static_cast<int>(moment)] == effect)
+            rows |= uint32_t{1} << break_row(row.request, row.target);
+    return rows;
 }
 
 /// True when a break seen at that moment gives the request up: it is not made, or not made

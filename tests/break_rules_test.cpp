@@ -1,5 +1,5 @@
-// The break table, row by row: what a keyboard break does to each request, at each moment,
-// in each phase of the run. Every host asks this table, so these rows are the rule itself.
+// The break table (runtime/break_rules.def) against the promises the program makes about a
+// keyboard break, each checked over every row, moment and phase.
 #include "runtime/break_rules.h"
 
 #include <gtest/gtest.h>
@@ -14,100 +14,79 @@ using rt::BreakRequest;
 using rt::BreakTarget;
 using rt::RunPhase;
 
-const char* name(BreakRequest r) {
-    switch (r) {
-    case BreakRequest::open_input:
-        return "open input";
-    case BreakRequest::create_output:
-        return "create output";
-    case BreakRequest::read:
-        return "read";
-    case BreakRequest::write:
-        return "write";
-    case BreakRequest::close:
-        return "close";
-    case BreakRequest::query:
-        return "query";
-    case BreakRequest::report_write:
-        return "report write";
-    }
-    return "?";
+const BreakMoment MOMENTS[] = {BreakMoment::before_start, BreakMoment::while_waiting,
+                               BreakMoment::once_made};
+
+std::string label(const rt::BreakRow& row, BreakMoment moment, RunPhase phase) {
+    return "row " + std::to_string(rt::break_row(row.request, row.target)) + ", moment " +
+           std::to_string(static_cast<int>(moment)) + ", phase " +
+           std::to_string(static_cast<int>(phase));
 }
 
-const char* name(BreakEffect e) {
-    switch (e) {
-    case BreakEffect::ends_run:
-        return "ends the run, not made";
-    case BreakEffect::ends_run_after:
-        return "made in full, then ends the run";
-    case BreakEffect::held:
-        return "held until the handle is held";
-    case BreakEffect::fails:
-        return "fails";
-    case BreakEffect::none:
-        return "made in full";
-    }
-    return "?";
+bool ends_the_run(BreakEffect effect) {
+    return effect == BreakEffect::ends_run || effect == BreakEffect::ends_run_after ||
+           effect == BreakEffect::held;
 }
 
-// Each row: the request and its target, then the effect before it starts, while it waits and
-// once it is made, while the run goes on; then before it starts and while it waits, once the
-// run is ending, and before it starts once a late break has given a waiting request up.
-struct Row {
-    BreakRequest request;
-    BreakTarget target;
-    BreakEffect running[3];
-    BreakEffect ending[2];
-    BreakEffect after_giving_up;
-};
+TEST(BreakRules, WhileTheRunGoesOnEveryBreakEndsIt) {
+    for (const rt::BreakRow& row : rt::BREAK_TABLE)
+        for (const BreakMoment moment : MOMENTS)
+            EXPECT_TRUE(
+                ends_the_run(rt::break_effect(row.request, row.target, moment, RunPhase::running)))
+                << label(row, moment, RunPhase::running);
+}
 
-constexpr auto END = BreakEffect::ends_run;
-constexpr auto AFTER = BreakEffect::ends_run_after;
-constexpr auto HELD = BreakEffect::held;
-constexpr auto FAILS = BreakEffect::fails;
-constexpr auto MADE = BreakEffect::none;
-constexpr auto FILE_ = BreakTarget::regular_file;
-constexpr auto WAITS = BreakTarget::may_wait;
+TEST(BreakRules, OnceTheRunIsEndingNoBreakEndsItAndOnlyAWaitOnWhatMayWaitFails) {
+    for (const rt::BreakRow& row : rt::BREAK_TABLE)
+        for (const BreakMoment moment : MOMENTS)
+            for (const RunPhase phase : {RunPhase::ending, RunPhase::given_up}) {
+                const BreakEffect effect = rt::break_effect(row.request, row.target, moment, phase);
+                EXPECT_FALSE(ends_the_run(effect)) << label(row, moment, phase);
+                const bool may_fail =
+                    row.target == BreakTarget::may_wait && row.request != BreakRequest::close &&
+                    moment != BreakMoment::once_made &&
+                    (moment == BreakMoment::while_waiting || phase == RunPhase::given_up);
+                EXPECT_EQ(effect, may_fail ? BreakEffect::fails : BreakEffect::none)
+                    << label(row, moment, phase);
+            }
+}
 
-const Row TABLE[] = {
-    {BreakRequest::open_input, WAITS, {END, END, HELD}, {MADE, FAILS}, FAILS},
-    {BreakRequest::create_output, WAITS, {END, END, HELD}, {MADE, FAILS}, FAILS},
-    {BreakRequest::read, FILE_, {END, END, AFTER}, {MADE, MADE}, MADE},
-    {BreakRequest::read, WAITS, {END, END, AFTER}, {MADE, FAILS}, FAILS},
-    // Bytes that have left the buffer for a file are never lost.
-    {BreakRequest::write, FILE_, {AFTER, AFTER, AFTER}, {MADE, MADE}, MADE},
-    {BreakRequest::write, WAITS, {END, END, AFTER}, {MADE, FAILS}, FAILS},
-    {BreakRequest::close, FILE_, {AFTER, AFTER, AFTER}, {MADE, MADE}, MADE},
-    {BreakRequest::close, WAITS, {AFTER, AFTER, AFTER}, {MADE, MADE}, MADE},
-    {BreakRequest::query, FILE_, {END, END, AFTER}, {MADE, MADE}, MADE},
-    {BreakRequest::report_write, FILE_, {AFTER, AFTER, AFTER}, {MADE, MADE}, MADE},
-    {BreakRequest::report_write, WAITS, {END, END, AFTER}, {MADE, FAILS}, FAILS},
-};
+TEST(BreakRules, BytesForAFileAndAReleaseAreAlwaysMadeInFull) {
+    for (const rt::BreakRow& row : rt::BREAK_TABLE) {
+        const bool bytes_for_a_file =
+            (row.request == BreakRequest::write || row.request == BreakRequest::report_write) &&
+            row.target == BreakTarget::regular_file;
+        if (!bytes_for_a_file && row.request != BreakRequest::close) continue;
+        for (const BreakMoment moment : MOMENTS)
+            for (const RunPhase phase : {RunPhase::running, RunPhase::ending, RunPhase::given_up})
+                EXPECT_FALSE(rt::gives_up(rt::break_effect(row.request, row.target, moment, phase)))
+                    << label(row, moment, phase);
+    }
+}
 
-TEST(BreakRules, EveryRowOfTheTable) {
-    const BreakMoment moments[] = {BreakMoment::before_start, BreakMoment::while_waiting,
-                                   BreakMoment::once_made};
-    for (const Row& row : TABLE) {
-        const std::string label = std::string(name(row.request)) +
-                                  (row.target == FILE_ ? " of a file" : " that may wait");
-        for (int m = 0; m < 3; ++m)
-            EXPECT_STREQ(
-                name(rt::break_effect(row.request, row.target, moments[m], RunPhase::running)),
-                name(row.running[m]))
-                << label << ", running, moment " << m;
-        for (int m = 0; m < 2; ++m)
-            EXPECT_STREQ(
-                name(rt::break_effect(row.request, row.target, moments[m], RunPhase::ending)),
-                name(row.ending[m]))
-                << label << ", ending, moment " << m;
-        EXPECT_STREQ(name(rt::break_effect(row.request, row.target, BreakMoment::before_start,
-                                           RunPhase::given_up)),
-                     name(row.after_giving_up))
-            << label << ", after a waiting request gave up";
+TEST(BreakRules, AnythingElseIsGivenUpBeforeItStartsOrAsItWaits) {
+    // So that "output.txt" is never created or truncated by a run already broken off, and no
+    // request begins to wait after the first break.
+    for (const rt::BreakRow& row : rt::BREAK_TABLE) {
+        const bool made_in_full =
+            row.request == BreakRequest::close ||
+            ((row.request == BreakRequest::write || row.request == BreakRequest::report_write) &&
+             row.target == BreakTarget::regular_file);
+        for (const BreakMoment moment : {BreakMoment::before_start, BreakMoment::while_waiting})
+            EXPECT_EQ(rt::break_effect(row.request, row.target, moment, RunPhase::running),
+                      made_in_full ? BreakEffect::ends_run_after : BreakEffect::ends_run)
+                << label(row, moment, RunPhase::running);
+    }
+}
+
+TEST(BreakRules, OnlyAnOpenThatWasMadeHoldsTheBreakUntilItsHandleIsHeld) {
+    for (const rt::BreakRow& row : rt::BREAK_TABLE) {
+        const bool opens =
+            row.request == BreakRequest::open_input || row.request == BreakRequest::create_output;
         EXPECT_EQ(
-            rt::break_effect(row.request, row.target, BreakMoment::once_made, RunPhase::ending),
-            MADE)
-            << label << ": a break after a request made while ending changes nothing";
+            rt::break_effect(row.request, row.target, BreakMoment::once_made, RunPhase::running),
+            opens ? BreakEffect::held : BreakEffect::ends_run_after)
+            << label(row, BreakMoment::once_made, RunPhase::running);
     }
 }
 

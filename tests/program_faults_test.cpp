@@ -7,6 +7,7 @@
 #include "app/square_program.h"
 #include "fake_os.h"
 #include "runtime/break_rules.h"
+#include "token_model.h"
 
 #include <gtest/gtest.h>
 
@@ -52,23 +53,6 @@ struct Trace {
     Outcome normal;
     std::string digits;
 };
-
-// The token the program collects from `bytes`, and whether it is a valid number.
-bool valid_token(const std::string& bytes, std::string& token) {
-    size_t i = 0;
-    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) <= 0x20 && bytes[i] != 0x1A)
-        ++i;
-    size_t j = i;
-    while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) > 0x20 && j - i < 32)
-        ++j;
-    token = bytes.substr(i, j - i);
-    if (token.empty()) return true;
-    size_t k = token[0] == '+' || token[0] == '-' ? 1 : 0;
-    if (k == token.size()) return false;
-    for (; k < token.size(); ++k)
-        if (token[k] < '0' || token[k] > '9') return false;
-    return true; // the inputs here hold small decimal numbers or none
-}
 
 Outcome run_program(const std::string& input) {
     fake::set_file("input.txt", input);
@@ -123,10 +107,9 @@ Outcome expected_failure(const Trace& run, int n, uint16_t code, bool persistent
         return {code, report(code, site), PREVIOUS};
     if (site.offset == app::READ_NUMBER.offset) {
         // What earlier reads brought is still converted; a bad token then says 106.
-        std::string token;
         const auto earlier_reads = static_cast<size_t>(n - run.first_read);
         const std::string before = run.input.substr(0, 128 * earlier_reads);
-        const int status = valid_token(before, token) ? code : 106;
+        const int status = token_model::read(before).status == 0 ? code : 106;
         return {status, report(status, site), ""};
     }
     // A close of input.txt or of output.txt, or the spill between them. The termination
@@ -200,7 +183,10 @@ class ProgramFaults : public ::testing::Test {
     }
 };
 
-const std::vector<std::string> INPUTS = {"12", "abc", std::string(200, ' ') + "-12", ""};
+// A plain number, a bad token, a signed number, a "$" hexadecimal one, a number after blanks
+// that cross the first read, and none.
+const std::vector<std::string> INPUTS = {"12", "abc", "-5", "$FF", std::string(200, ' ') + "-12",
+                                         ""};
 const std::vector<uint16_t> ERROR_CODES = {2, 3, 4, 5, 6, 31, 101, 150, 152, 160, 161, 162};
 
 TEST_F(ProgramFaults, EveryRequestFailsWithEveryErrorOnceAndFromThenOn) {

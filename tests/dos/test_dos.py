@@ -13,6 +13,7 @@ import tempfile
 import unittest
 
 import cases
+import outcome
 
 BUILD = os.environ.get("DOS_BUILD", ".")
 DOSBOX = os.environ.get("DOSBOX", "dosbox")
@@ -173,15 +174,16 @@ class Dos(unittest.TestCase):
                          (152, cases.report_line(152, 0x000C)))
 
 
-# The fault matrix: every request of a run on "12" and on "abc", the termination's included,
-# failed by FAULT.COM as DOS fails a request. Expected outcomes come from the README's tables.
+# The fault matrix: every request of a run on each of the matrix inputs, the termination's
+# included, failed by FAULT.COM as DOS fails a request. Expected outcomes come from the outcome
+# model; this suite maps DOS functions onto the program's steps.
 DOS_ERRORS = [2, 5, 6, 29, 30]          # passed through as the program's codes
 DEVICE_ERRORS = [0x02, 0x0A, 0x0B]      # critical errors: 150 plus the device error
 FILE_REQUESTS = {"3D", "3C", "3F", "40", "3E", "44"}
-MATRIX_INPUTS = [b"12", b"abc"]
-PREVIOUS = b"previous"
-# The unchecked requests of a run: the device queries, whose failure only means "no device".
-STEP_OF = {"3D": "open_input", "3C": "open_output", "3F": "read"}
+# The request each function is, as the break table tells them apart; the program's files here
+# are regular files.
+BREAK_REQUEST = {"3D": "open_input", "3C": "create_output", "3F": "read", "40": "write",
+                 "3E": "close", "44": "query", "06": "report_write"}
 
 
 def child_requests(trace):
@@ -196,55 +198,40 @@ def child_requests(trace):
     return found
 
 
-def normal_outcome(data):
-    if data == b"abc":
-        return 106, cases.report_line(106, SITES["read"]), b""
-    return 0, b"", b"144"
-
-
-def last_step_index(requests, data):
-    """The index of the last request of the step that ends an undisturbed run."""
-    reads = [i for i, (f, _) in enumerate(requests) if f == "3F"]
-    if data == b"abc":
-        return reads[-1]
-    return max(i for i, (f, _) in enumerate(requests) if f == "3E")
+def step_of(requests, index):
+    """The step of the run that request `index` belongs to, or None for the report."""
+    function, nth = requests[index]
+    if function == "44":
+        # A device query belongs to the open before it: of standard output at the start, of
+        # "output.txt" after its create.
+        return "open_output" if ("3C", 1) in requests[:index] else "open_input"
+    return {"3D": "open_input", "3C": "open_output", "3F": "read", "40": "spill",
+            "3E": "close_input" if nth == 1 else "close_output"}.get(function)
 
 
 def expected_fault(requests, data, index, code):
     """The outcome when request `index` fails with `code` (a DOS error or 150 + device)."""
     function, nth = requests[index]
-    normal = normal_outcome(data)
-    if function == "44" or index > last_step_index(requests, data):
-        return normal  # not examined, or made while ending
-    if function in ("3D", "3C"):
-        return code, cases.report_line(code, SITES[STEP_OF[function]]), PREVIOUS
-    if function == "3F":
-        # What earlier reads brought is still converted: the whole file fits the first.
-        status = 106 if data == b"abc" and nth > 1 else code
-        return status, cases.report_line(status, SITES["read"]), b""
-    closes = [i for i, (f, _) in enumerate(requests) if f == "3E"]
-    if function == "3E" and index == closes[0]:
-        return code, cases.report_line(code, SITES["close_input"]), b"144"
-    written = b"" if function == "40" else b"144"
-    return code, cases.report_line(code, SITES["close_output"]), written
+    if function == "44":
+        return outcome.normal(data)  # not examined: it only means "no device"
+    return outcome.failed(data, step_of(requests, index), code, nth)
 
 
-def expected_break(requests, data, index, previous=PREVIOUS):
+def expected_break(requests, data, index, previous=outcome.PREVIOUS):
     """The outcome of a break raised at the entry of request `index`, with "output.txt"
     holding `previous` before the run (None: there is none)."""
     function, _ = requests[index]
-    if function not in FILE_REQUESTS or index > last_step_index(requests, data):
-        return normal_outcome(data)  # the program's hook is not in, or the run is ending
-    creates = [i for i, (f, _) in enumerate(requests) if f == "3C"]
-    reads = [i for i, (f, _) in enumerate(requests) if f == "3F"]
-    if index <= creates[0]:
-        # A break at the entry of the open or the create ends the run before it is made.
-        output = previous
-    elif index <= reads[-1]:
-        output = b""
-    else:
-        output = normal_outcome(data)[2]
-    return 255, b"", output
+    step = step_of(requests, index)
+    if step is None:
+        return outcome.normal(data)  # the report: the program's hook is not in
+    # A query comes after the open it belongs to was made.
+    made = function == "44" or outcome.made_despite_break(BREAK_REQUEST[function],
+                                                          "regular_file", "before_start")
+    return outcome.broken(data, step, made, previous)
+
+
+def as_run(want):
+    return want.status, outcome.report(want, SITES), want.output
 
 
 class DosFaults(unittest.TestCase):
@@ -253,14 +240,14 @@ class DosFaults(unittest.TestCase):
         cls.tmp = tempfile.TemporaryDirectory(prefix="square-dos-faults-")
         traces = DosBox(os.path.join(cls.tmp.name))
         trace_dirs = []
-        for data in MATRIX_INPUTS:
+        for data in outcome.MATRIX_INPUTS:
             directory = traces.add("FAULT.COM", "T")
             with open(os.path.join(directory, "INPUT.TXT"), "wb") as f:
                 f.write(data)
             trace_dirs.append(directory)
         traces.run()
         cls.requests = {}
-        for data, directory in zip(MATRIX_INPUTS, trace_dirs):
+        for data, directory in zip(outcome.MATRIX_INPUTS, trace_dirs):
             with open(find(directory, "TRACE.TXT")) as f:
                 cls.requests[data] = child_requests(f.read())
 
@@ -268,21 +255,21 @@ class DosFaults(unittest.TestCase):
         os.mkdir(root)
         box = DosBox(root)
         cls.runs = []  # (label, directory, expected outcome, kind)
-        for data in MATRIX_INPUTS:
+        for data in outcome.MATRIX_INPUTS:
             requests = cls.requests[data]
             for index, (function, nth) in enumerate(requests):
                 target = "4400" if function == "44" else function
                 faults = []
                 if function in FILE_REQUESTS:
-                    faults += [(f"E {e}", expected_fault(requests, data, index, e), f"error {e}")
-                               for e in DOS_ERRORS]
-                    faults += [(f"C {d:X}", expected_fault(requests, data, index, 150 + d),
+                    faults += [(f"E {e}", as_run(expected_fault(requests, data, index, e)),
+                                f"error {e}") for e in DOS_ERRORS]
+                    faults += [(f"C {d:X}", as_run(expected_fault(requests, data, index, 150 + d)),
                                 f"critical {d:02X}h") for d in DEVICE_ERRORS]
                 if function in FILE_REQUESTS or function == "06":
-                    faults.append(("B", expected_break(requests, data, index), "break"))
+                    faults.append(("B", as_run(expected_break(requests, data, index)), "break"))
                 for argument, want, kind in faults:
                     directory = box.add("FAULT.COM", f"{target} {nth} {argument}")
-                    for name, content in (("INPUT.TXT", data), ("OUTPUT.TXT", PREVIOUS)):
+                    for name, content in (("INPUT.TXT", data), ("OUTPUT.TXT", outcome.PREVIOUS)):
                         with open(os.path.join(directory, name), "wb") as f:
                             f.write(content)
                     cls.runs.append((f"{data!r} {function}h #{nth} {argument}", directory, want,
@@ -293,7 +280,8 @@ class DosFaults(unittest.TestCase):
                     with open(os.path.join(directory, "INPUT.TXT"), "wb") as f:
                         f.write(data)
                     cls.runs.append((f"{data!r} {function}h #{nth} B, no output.txt", directory,
-                                     expected_break(requests, data, index, None), "break"))
+                                     as_run(expected_break(requests, data, index, None)),
+                                     "break"))
         box.run()
 
     @classmethod

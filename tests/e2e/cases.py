@@ -17,17 +17,6 @@ class Case:
     status: int
 
 
-def token_of(data):
-    """The token the program collects from `data`: blanks skipped, at most 32 bytes."""
-    i = 0
-    while i < len(data) and data[i] <= 0x20 and data[i] != 0x1A:
-        i += 1
-    j = i
-    while j < len(data) and data[j] > 0x20 and j - i < 32:
-        j += 1
-    return data[i:j]
-
-
 def report_line(code, offset):
     return b"Runtime error %03d at 0000:%04X.\r\n" % (code & 0xFF, offset)
 

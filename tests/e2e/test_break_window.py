@@ -14,6 +14,7 @@ import subprocess
 import time
 import unittest
 
+import outcome
 from harness import Workdir
 
 SQUARE = os.environ.get("SQUARE", "square")
@@ -63,29 +64,33 @@ def land_break(directory, syscall, steps):
                 emulated.kill()
                 emulated.wait()
     with open(result) as f:
-        outcome = f.read()
+        ended = f.read()
     os.unlink(result)
-    return outcome
+    return ended
 
 
 class BreakWindow(unittest.TestCase):
-    def positions(self, prepare, syscall):
-        """Lands the break at step 0, 1, ... of the window until the system call has run."""
+    def positions(self, prepare, syscall, step, request, target):
+        """Lands the break at step 0, 1, ... of the window until the system call has run. Each
+        break comes before the request starts, which the break table gives up."""
+        made = outcome.made_despite_break(request, target, "before_start")
+        want = outcome.broken(b"12", step, made, previous=None)
         tried = 0
         while True:
             with Workdir() as d:
                 keep = prepare(d)
                 try:
-                    outcome = land_break(d.path, syscall, tried)
+                    ended = land_break(d.path, syscall, tried)
                 finally:
                     for fd in keep:
                         os.close(fd)
-                if outcome.startswith("beyond"):
+                if ended.startswith("beyond"):
                     print(f"\n{self.id()}: the break landed at {tried} positions")
                     return tried
                 with self.subTest(position=tried):
-                    self.assertEqual(outcome, "exit 255")
-                    self.assertEqual(d.read("stdout.txt"), b"")
+                    self.assertEqual(ended, f"exit {want.status}")
+                    self.assertEqual(d.read("stdout.txt"), outcome.report(want, {}))
+                    self.assertEqual(d.read("output.txt"), want.output)
             tried += 1
             self.assertLess(tried, WINDOW_LIMIT, "the window has a few instructions only")
 
@@ -93,7 +98,8 @@ class BreakWindow(unittest.TestCase):
         def prepare(d):
             os.mkfifo(d.file("input.txt"))
             return []
-        self.assertGreaterEqual(self.positions(prepare, SYS_OPENAT), 2)
+        self.assertGreaterEqual(
+            self.positions(prepare, SYS_OPENAT, "open_input", "open_input", "may_wait"), 2)
 
     def test_read_of_a_fifo_with_no_data(self):
         def prepare(d):
@@ -104,14 +110,15 @@ class BreakWindow(unittest.TestCase):
                 # bytes there, is over and the wait is the read's.
                 os.write(writer, b"  ")
             return [writer]
-        self.assertGreaterEqual(self.positions(prepare, SYS_READ), 2)
+        self.assertGreaterEqual(self.positions(prepare, SYS_READ, "read", "read", "may_wait"), 2)
 
     @unittest.skipIf(WINDOW == "wait", "a read of a regular file never waits apart")
     def test_read_of_a_regular_file(self):
         def prepare(d):
             d.write("input.txt", b"12")
             return []
-        self.assertGreaterEqual(self.positions(prepare, SYS_READ), 2)
+        self.assertGreaterEqual(
+            self.positions(prepare, SYS_READ, "read", "read", "regular_file"), 2)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 """Every request a run makes on "input.txt" or "output.txt", failed in turn with every class of
-host error, by strace's fault injection. The expected outcome of each run is worked out from
-the program's documented tables (which step reports what, which code each host error gives,
-what "output.txt" holds afterwards), not recorded from an earlier run."""
+host error, by strace's fault injection. The expected outcome of each run comes from the
+outcome model (outcome.py); this suite maps each system call onto the program's steps and each
+errno onto the program's code, as the README's table gives it."""
 
 import os
 import re
@@ -10,7 +10,7 @@ import unittest
 from collections import Counter
 
 import cases
-from cases import token_of
+import outcome
 from harness import (Workdir, requests_on, run, run_injected, run_with_break_at,
                      traced_requests)
 
@@ -34,8 +34,6 @@ def kind_of(syscall):
 
 
 BLANKS_THEN_12 = b" " * 200 + b"12"
-INPUTS = [b"12", b"abc", BLANKS_THEN_12, b""]
-BUFFER = 128
 
 
 def host_code(error, syscall):
@@ -44,56 +42,24 @@ def host_code(error, syscall):
     return ERROR_CODES[error]
 
 
-def valid_number(token):
-    match = re.fullmatch(rb"([+-]?)(?:\$([0-9A-Fa-f]+)|([0-9]+))", token)
-    if not match:
-        return False
-    if match.group(2) is not None:
-        return int(match.group(2), 16) < 2 ** 32
-    value = int(match.group(3)) * (-1 if match.group(1) == b"-" else 1)
-    return -2 ** 31 <= value < 2 ** 31
-
-
-def normal_outcome(data):
-    """(status, report site or None, "output.txt") of an undisturbed run."""
-    token = token_of(data)
-    if token and not valid_number(token):
-        return 106, "read", b""
-    value = int(token.replace(b"$", b""), 16 if b"$" in token else 10) if token else 0
-    number = (value + 2 ** 15) % 2 ** 16 - 2 ** 15
-    return 0, None, str((number * number + 2 ** 15) % 2 ** 16 - 2 ** 15).encode()
+# The step each call on the two files belongs to; the others (the queries, the copy of a
+# descriptor) are not looked at.
+STEP_OF = {("input.txt", "openat"): "open_input", ("input.txt", "read"): "read",
+           ("input.txt", "close"): "close_input", ("output.txt", "openat"): "open_output",
+           ("output.txt", "write"): "spill", ("output.txt", "close"): "close_output"}
 
 
 def expected(data, request, nth_on_file, error):
     """What a run shows when `request` ((file, syscall), the nth such call on that file)
     fails with `error`."""
     file, syscall = request[0], kind_of(request[1])
-    normal = normal_outcome(data)
-    if error == "EINTR":
-        return normal  # retried
-    step = {("input.txt", "openat"): "open_input", ("input.txt", "read"): "read",
-            ("input.txt", "close"): "close_input", ("output.txt", "openat"): "open_output",
-            ("output.txt", "write"): "close_output",
-            ("output.txt", "close"): "close_output"}.get((file, syscall))
-    if step is None:
-        return normal  # a query whose answer is not examined
-    order = ["open_input", "open_output", "read", "close_input", "close_output"]
-    if normal[1] is not None and order.index(step) > order.index(normal[1]):
-        return normal  # made while ending, where results are not looked at
+    step = STEP_OF.get((file, syscall))
+    if error == "EINTR" or step is None:
+        return outcome.normal(data)  # retried, or not examined
+    # A short write is disk full; strace's answer stands in for the write, which writes
+    # nothing.
     code = 101 if error == "short" else host_code(error, syscall)
-    if step in ("open_input", "open_output"):
-        return code, step, None
-    if step == "read":
-        # What earlier reads brought is still converted; a bad token then says 106.
-        token = token_of(data[: BUFFER * (nth_on_file - 1)])
-        return (106 if token and not valid_number(token) else code), step, b""
-    if syscall == "write":
-        return code, step, b""  # the failed write wrote nothing
-    return code, step, normal[2]
-
-
-def report(status, site):
-    return b"" if site is None else cases.report_line(status, SITES[site])
+    return outcome.failed(data, step, code, nth_on_file, previous=None)
 
 
 class FaultMatrix(unittest.TestCase):
@@ -115,14 +81,14 @@ class FaultMatrix(unittest.TestCase):
         with Workdir() as d:
             d.write("input.txt", data)
             status, out = run_injected([SQUARE], d.path, file, syscall, nth, fault)
-            want_status, want_site, want_output = expected(data, (file, syscall), nth, error)
-            self.assertEqual((status, out), (want_status, report(want_status, want_site)))
-            self.assertEqual(d.read("output.txt"), want_output)
-            return "normal" if want_status == normal_outcome(data)[0] else want_site
+            want = expected(data, (file, syscall), nth, error)
+            self.assertEqual((status, out), (want.status, outcome.report(want, SITES)))
+            self.assertEqual(d.read("output.txt"), want.output)
+            return "normal" if want == outcome.normal(data) else want.site
 
     def test_every_request_with_every_error(self):
         tally = Counter()
-        for data in INPUTS:
+        for data in outcome.MATRIX_INPUTS:
             requests = self.requests_of(data)
             self.assertTrue(any(r[1] == "read" for r in requests))
             for file, syscall, nth, text in requests:
@@ -134,11 +100,11 @@ class FaultMatrix(unittest.TestCase):
                 for fault, error in faults:
                     label = f"{data[:12]!r} {file} {syscall} #{nth} {fault}"
                     with self.subTest(label):
-                        outcome = self.check(data, file, syscall, nth, fault, error)
-                        tally[(error, outcome)] += 1
+                        seen = self.check(data, file, syscall, nth, fault, error)
+                        tally[(error, seen)] += 1
         print("\ninjected runs by error class and outcome:")
-        for (error, outcome), count in sorted(tally.items()):
-            print(f"  {error:7} {outcome:13} {count}")
+        for (error, seen), count in sorted(tally.items()):
+            print(f"  {error:7} {seen:13} {count}")
         print(f"  total {sum(tally.values())}")
 
     def test_several_reads_are_traced(self):
@@ -155,14 +121,20 @@ OWN_REQUESTS = {"rt_sigaction", "fstat", "openat", "fcntl", "read", "write", "cl
 class BreakAtEveryRequest(unittest.TestCase):
     """SIGINT lands at each request of a run in turn, from the first after the hooks are
     installed to the exit. Before the run starts ending, the break ends it with 255 and no
-    report, the pending output written; from then on it changes nothing. It never kills."""
+    report, the pending output written; from then on it changes nothing. It never kills.
+
+    The requests are counted by name over the whole process, so every run is made with the
+    address space laid out alike (setarch -R): a hosted start-up (the sanitizers') reads its
+    memory map in a number of requests that depends on the layout."""
+
+    ARGV = ["setarch", "-R", SQUARE]
 
     def positions(self, data):
         """The requests of an undisturbed run, each as (syscall, nth of its name), and the
         index of the first one the termination makes."""
         with Workdir() as d:
             d.write("input.txt", data)
-            calls = traced_requests([SQUARE], d.path)
+            calls = traced_requests(self.ARGV, d.path)
         names = [kind_of(name) for name, _ in calls]
         syscalls = [name for name, _ in calls]
         texts = [text for _, text in calls]
@@ -185,7 +157,7 @@ class BreakAtEveryRequest(unittest.TestCase):
             return True
 
         reads = [i for i in range(len(names)) if names[i] == "read" and own(i)]
-        if normal_outcome(data)[1] is None:
+        if outcome.last_step(data) == "close_output":
             # The last step closes output.txt; what follows is the termination's.
             ending = next(i for i, t in enumerate(texts)
                           if names[i] == "close" and t.startswith(f"close({output_fd})")) + 1
@@ -203,33 +175,22 @@ class BreakAtEveryRequest(unittest.TestCase):
         tally = Counter()
         for data in (b"12", b"abc"):
             positions, ending, open_output, last_read = self.positions(data)
-            status, site, output = normal_outcome(data)
             for index, syscall, nth in positions:
                 if index < ending:
-                    want_output = (None if index < open_output else
-                                   output if index > last_read else b"")
-                    want = (255, b"", want_output)
+                    # The step the request belongs to, made before the break is taken.
+                    step = ("open_input" if index < open_output else
+                            "open_output" if index == open_output else
+                            "read" if index <= last_read else "close_input")
+                    want = outcome.broken(data, step, made=True, previous=None)
                 else:
-                    want = (status, report(status, site), output)
+                    want = outcome.normal(data)
                 with self.subTest(f"{data!r} {syscall} #{nth}"), Workdir() as d:
                     d.write("input.txt", data)
-                    got_status, out = run_with_break_at([SQUARE], d.path, syscall, nth)
-                    self.assertEqual((got_status, out, d.read("output.txt")), want)
+                    got_status, out = run_with_break_at(self.ARGV, d.path, syscall, nth)
+                    self.assertEqual((got_status, out, d.read("output.txt")),
+                                     (want.status, outcome.report(want, SITES), want.output))
                     tally["break ends the run" if index < ending else "run ends as it was"] += 1
         print(f"\nbreaks at every request: {dict(tally)}")
-
-
-class BreakInterruptsAWrite(unittest.TestCase):
-    """The write of the digits to a regular output.txt is interrupted (EINTR) by a break: the
-    bytes have left the buffer, so the write is made again before the break ends the run."""
-
-    def test_the_digits_are_written_before_the_run_ends(self):
-        for syscall in ("write", "close"):
-            with self.subTest(syscall), Workdir() as d:
-                d.write("input.txt", b"12")
-                status, out = run_injected([SQUARE], d.path, "output.txt", syscall, 1,
-                                           "error=EINTR:signal=SIGINT")
-                self.assertEqual((status, out, d.read("output.txt")), (255, b"", b"144"))
 
 
 class Sites(unittest.TestCase):

@@ -18,7 +18,7 @@ import unittest
 
 import cases
 from permissions import PermissionCases
-from cases import token_of
+import outcome
 from harness import AS_NOBODY, WRAPPER, Workdir, filled_pipe, run, run_as_nobody
 
 SQUARE = os.environ.get("SQUARE", "square.exe")
@@ -29,7 +29,6 @@ SITES, _ = cases.load()
 # Win32 errors that the matrix gives each request: the README's table names each class.
 WIN32_ERRORS = [0, 2, 3, 4, 5, 6, 19, 21, 23, 25, 29, 30, 31, 32, 33, 34, 38, 39, 50, 87, 109,
                 112, 161, 267, 995, 1117, 1167]
-INPUTS = [b"12", b"abc", b" " * 200 + b"12", b""]
 FUNCTIONS = {"CreateFileA", "ReadFile", "WriteFile", "CloseHandle", "GetFileType"}
 
 
@@ -52,15 +51,6 @@ def code_of(error):
 
 def report(code, site):
     return cases.report_line(code, SITES[site])
-
-
-def normal_outcome(data):
-    token = token_of(data)
-    if token and not token.isdigit():
-        return 106, "read", b""
-    value = int(token) if token else 0
-    number = (value + 2 ** 15) % 2 ** 16 - 2 ** 15
-    return 0, None, str((number * number + 2 ** 15) % 2 ** 16 - 2 ** 15).encode()
 
 
 def run_injected(directory, fault, device=None):
@@ -93,47 +83,31 @@ def expected_run(data, requests, index, error, device):
     function, file, nth = requests[index]
     if function == "WriteFile" and file == "stdout":
         # A character of the report, written without a look at the answer: it is missing.
-        status, site, output = normal_outcome(data)
-        line = report(status, site)
-        return status, line[:nth - 1] + line[nth:], output
-    status, site, output = expected(data, requests, index, error, device)
-    return status, b"" if site is None else report(status, site), output
+        want = outcome.normal(data)
+        line = outcome.report(want, SITES)
+        return want.status, line[:nth - 1] + line[nth:], want.output
+    want = expected(data, function, file, nth, error, device)
+    return want.status, outcome.report(want, SITES), want.output
 
 
-def expected(data, requests, index, error, device):
-    """(status, report site, "output.txt") when call `index` fails with `error` ("short": a
+def expected(data, function, file, nth, error, device):
+    """The outcome when the nth call of `function` on `file` fails with `error` ("short": a
     write that takes one byte fewer)."""
-    function, file, nth = requests[index]
-    normal = normal_outcome(data)
     if function == "GetFileType" or file == "stdout":
-        return normal  # not examined: no device, or a request that may wait
-    # The index of the last call of the step that ends an undisturbed run.
-    reads = [i for i, r in enumerate(requests) if r[0] == "ReadFile"]
-    last = reads[-1] if normal[1] == "read" else len(requests) - 1
-    if index > last:
-        return normal  # made while ending, where results are not looked at
+        return outcome.normal(data)  # not examined: no device, or a request that may wait
     if function == "CreateFileA":
         step = "open_input" if file == "input.txt" else "open_output"
-        return code_of(error), step, b"previous"
+        return outcome.failed(data, step, code_of(error))
     if function == "ReadFile":
         if error in (109, 38):  # a broken pipe, the end of the file: the data ends there
-            token = token_of(data[:128 * (nth - 1)])
-            if token and not token.isdigit():
-                return 106, "read", b""
-            return normal_outcome(data[:128 * (nth - 1)])
-        token = token_of(data[:128 * (nth - 1)])
-        return (106 if token and not token.isdigit() else code_of(error)), "read", b""
-    if function == "CloseHandle" and file == "input.txt":
-        return code_of(error), "close_input", normal[2]
-    if function == "WriteFile":
-        if device:
-            if error == "short":
-                return normal[0], normal[1], normal[2][:-1]  # a device takes what it takes
-            return code_of(error), "write", b""
-        if error == "short":
-            return 101, "close_output", normal[2][:-1]
-        return code_of(error), "close_output", b""
-    return code_of(error), "close_output", normal[2]  # the close of output.txt
+            return outcome.data_ends_at_read(data, nth)
+        return outcome.failed(data, "read", code_of(error), nth)
+    if function == "CloseHandle":
+        step = "close_input" if file == "input.txt" else "close_output"
+        return outcome.failed(data, step, code_of(error))
+    if error == "short":
+        return outcome.short_write(data, device)
+    return outcome.failed(data, "write" if device else "spill", code_of(error))
 
 
 def injected_run(data, fault, device):
@@ -148,7 +122,7 @@ def injected_run(data, fault, device):
 class KernelRequests(unittest.TestCase):
     def check_matrix(self, device=None):
         plan = []  # (label, function, data, fault, expected outcome)
-        for data in INPUTS:
+        for data in outcome.MATRIX_INPUTS:
             requests = requests_of(data, device)
             self.assertIn(("ReadFile", "input.txt", 1), requests)
             for index, (function, file, nth) in enumerate(requests):

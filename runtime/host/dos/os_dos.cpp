@@ -66,8 +66,9 @@ rt::BreakEffect break_effect(rt::BreakRequest kind, rt::BreakTarget on, rt::Brea
 // requests comes before this one starts; one that DOS raises at its entry, or as it waits,
 // is taken inside it where the table gives the request up, and at its end otherwise, unless
 // the table holds it until the caller holds the handle an open made.
-dos::Registers request(rt::BreakRequest kind, rt::BreakTarget on, uint16_t ax, uint16_t bx = 0,
-                       uint16_t cx = 0, uint16_t dx = 0) {
+[[gnu::always_inline]] inline dos::Registers request(rt::BreakRequest kind, rt::BreakTarget on,
+                                                     uint16_t ax, uint16_t bx = 0, uint16_t cx = 0,
+                                                     uint16_t dx = 0) {
     const bool gives_up = rt::gives_up(break_effect(kind, on, rt::BreakMoment::before_start));
     if (gives_up) take_break();
     square_break_in_place = gives_up;

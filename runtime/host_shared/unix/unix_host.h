@@ -112,13 +112,14 @@ class BreakRules {
     };
 
     Start start(BreakCase request) const {
-        // Spelled out for the requests of a run that goes on, where the table folds away.
         if (opened) return Start::plain;
-        if (phase == rt::RunPhase::running)
-            return rt::break_effect(request.request, request.target, rt::BreakMoment::before_start,
-                                    rt::RunPhase::running) == rt::BreakEffect::ends_run
+        if (phase == rt::RunPhase::running) {
+            constexpr uint32_t GIVEN_UP =
+                rt::rows_where(rt::BreakMoment::before_start, rt::BreakEffect::ends_run);
+            return (GIVEN_UP >> rt::break_row(request.request, request.target) & 1) != 0
                        ? Start::break_aware
                        : Start::plain;
+        }
         return start_otherwise(request);
     }
 
