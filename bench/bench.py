@@ -84,6 +84,12 @@ def row(label, ours, base, unit, goal):
     return ratio
 
 
+def stripped_size(work, program):
+    copy = os.path.join(work, "stripped")
+    sh("strip", "-o", copy, program)
+    return os.path.getsize(copy)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--runs", type=int, default=3000, help="runs of each for wall time")
@@ -137,6 +143,7 @@ def main():
         print("\nprocessor time per MiB at 1, 16, 64 MiB, square / read loop: " + ", ".join(
             f"{o / 1000:.2f} / {b / 1000:.2f} ms" for o, b in per_mib))
         print("square grows as the read loop does when the ratios above stay level.")
+        print(f"square, stripped as released: {stripped_size(work, p['square']):,} bytes")
 
 
 if __name__ == "__main__":

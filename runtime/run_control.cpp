@@ -1,13 +1,13 @@
 #include "runtime/run_control.h"
 
 #include "runtime/os_services.h"
-#include "runtime/termination.h"
 
 namespace rt {
 
 uint16_t io_status;
 uint16_t exit_code;
 ErrorLocation error_location;
+bool terminating;
 text::TextChannel standard_input;
 text::TextChannel standard_output;
 
@@ -16,7 +16,7 @@ namespace {
 void on_keyboard_break() {
     // A break that arrives while the run is already ending only fails the request it
     // interrupted; the termination under way goes on.
-    if (!terminating()) halt(255);
+    if (!terminating) halt(255);
 }
 
 } // namespace
@@ -25,7 +25,7 @@ void start_up() {
     io_status = 0;
     exit_code = 0;
     error_location = {0, 0};
-    reset_termination();
+    terminating = false;
 
     os::install_hooks(on_keyboard_break);
 

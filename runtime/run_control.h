@@ -17,6 +17,7 @@ struct ErrorLocation {
 
 extern uint16_t exit_code;           // code given to halt or run_error
 extern ErrorLocation error_location; // where the failed step was; zero after halt
+extern bool terminating;             // from the first halt or run_error on
 extern text::TextChannel standard_input;
 extern text::TextChannel standard_output;
 

@@ -1,11 +1,8 @@
 #include "runtime/os_services.h"
 #include "runtime/run_control.h"
-#include "runtime/termination.h"
 
 namespace rt {
 namespace {
-
-bool termination_started;
 
 void put_text(const char* text) {
     while (*text != '\0')
@@ -32,7 +29,7 @@ void put_report(uint8_t code, ErrorLocation location) {
 }
 
 [[noreturn]] void terminate(uint16_t code, ErrorLocation location) {
-    termination_started = true;
+    terminating = true;
     exit_code = code;
     error_location = location;
 
@@ -50,14 +47,6 @@ void put_report(uint8_t code, ErrorLocation location) {
 }
 
 } // namespace
-
-bool terminating() {
-    return termination_started;
-}
-
-void reset_termination() {
-    termination_started = false;
-}
 
 void halt(uint16_t code) {
     terminate(code, {0, 0});

@@ -6,7 +6,8 @@
 namespace text {
 namespace {
 
-void open_in(TextChannel& channel, ChannelMode direction) {
+// Opens the channel in `direction`, closing it first if it is open.
+void open_in_direction(TextChannel& channel, ChannelMode direction) {
     if (channel.mode == ChannelMode::input || channel.mode == ChannelMode::output) {
         // Reopening passes on pending output first; a failure of that close is recorded
         // and the open goes on.
@@ -28,11 +29,11 @@ void open_in(TextChannel& channel, ChannelMode direction) {
 } // namespace
 
 void open_for_reading(TextChannel& channel) {
-    open_in(channel, ChannelMode::input);
+    open_in_direction(channel, ChannelMode::input);
 }
 
 void open_for_writing(TextChannel& channel) {
-    open_in(channel, ChannelMode::output);
+    open_in_direction(channel, ChannelMode::output);
 }
 
 } // namespace text

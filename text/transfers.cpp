@@ -35,9 +35,4 @@ uint16_t device_spill(TextChannel& channel) {
     return write_pending(channel, false);
 }
 
-uint16_t file_close(TextChannel& channel) {
-    if (os::is_process_handle(channel.handle)) return 0;
-    return os::close_file(channel.handle);
-}
-
 } // namespace text

@@ -18,7 +18,13 @@ class Case:
 
 
 def report_line(code, offset):
+    """The run-time error report for `code` at the check site with `offset`."""
     return b"Runtime error %03d at 0000:%04X.\r\n" % (code & 0xFF, offset)
+
+
+def report(code, site):
+    """The report for `code` at the named check site of the table."""
+    return report_line(code, load()[0][site])
 
 
 def _file_state(field):

@@ -8,13 +8,13 @@ import stat
 import time
 import unittest
 
+import cases
 from harness import Workdir, break_while_waiting, interrupt, run, start, wait_until_blocked
 
 PROBE = os.environ.get("FRAME_PROBE", "frame_probe")
 
 
-def report(code, offset):
-    return b"Runtime error %03d at 0000:%04X.\r\n" % (code, offset)
+report = cases.report_line  # the probe's own check sites, by offset
 
 
 class Frame(unittest.TestCase):

@@ -18,8 +18,7 @@ SITES, _ = cases.load()
 NO_TOOL = not WRAPPER and os.environ.get("SQUARE_SANITIZED", "0") != "1"
 
 
-def report(code, site):
-    return cases.report_line(code, SITES[site])
+report = cases.report
 
 
 def limited(files, close_input=True):

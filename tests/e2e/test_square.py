@@ -19,8 +19,7 @@ SQUARE = os.environ.get("SQUARE", "square")
 SITES, CASES = cases.load()
 
 
-def report(code, site):
-    return cases.report_line(code, SITES[site])
+report = cases.report
 
 
 class SharedCases(unittest.TestCase):

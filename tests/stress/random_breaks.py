@@ -24,12 +24,13 @@ import tempfile
 import threading
 import time
 
-REPORT = "Runtime error %03d at 0000:%04X.\r\n"
-INPUTS = {  # name: (bytes, exit status, report site, output.txt of an undisturbed run)
-    "number": (b"12", 0, None, b"144"),
-    "bad": (b"abc", 106, 0x69, b""),
-    "blanks": (b" " * 300 + b"-12", 0, None, b"144"),
-}
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import cases  # noqa: E402 (the shared test modules are found above)
+import outcome  # noqa: E402
+
+SITES, _ = cases.load()
+
+INPUTS = {"number": b"12", "bad": b"abc", "blanks": b" " * 300 + b"-12"}
 HANG_SECONDS = 5.0
 
 
@@ -96,7 +97,8 @@ def run_length(square, data):
 
 def one_run(square, rng, lengths):
     kind = rng.choice(["number", "bad", "blanks", "fifo", "fifo"])
-    data, status, site, output = INPUTS["number" if kind == "fifo" else kind]
+    data = INPUTS["number" if kind == "fifo" else kind]
+    normal = outcome.normal(data)
     events = rng.choice(["break", "break", "breaks", "stop", "stop and break"])
     with tempfile.TemporaryDirectory(prefix="square-stress-") as work:
         path = os.path.join(work, "input.txt")
@@ -160,11 +162,10 @@ def one_run(square, rng, lengths):
     label = f"{kind} {events}: status {code}, report {out!r}, output.txt {written!r}"
     if code < 0:
         return "death by signal", label
-    normal_report = b"" if site is None else (REPORT % (status, site)).encode()
     if code == 255 and sent_break:
-        ok = out == b"" and written in (None, b"", output)
+        ok = out == b"" and written in (None, b"", normal.output)
         return ("break ended the run" if ok else "wrong result"), label
-    ok = (code, out, written) == (status, normal_report, output)
+    ok = (code, out, written) == (normal.status, outcome.report(normal, SITES), normal.output)
     return ("run ended as it was" if ok else "wrong result"), label
 
 
@@ -181,7 +182,7 @@ def main():
     args = parser.parse_args()
     square = os.path.abspath(args.square)
 
-    lengths = {kind: run_length(square, data) for kind, (data, *_) in INPUTS.items()}
+    lengths = {kind: run_length(square, data) for kind, data in INPUTS.items()}
     lengths["fifo"] = lengths["number"]
     tally, problems = collections.Counter(), []
     seeds = random.Random(args.seed)

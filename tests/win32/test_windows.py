@@ -49,8 +49,7 @@ def code_of(error):
     return error
 
 
-def report(code, site):
-    return cases.report_line(code, SITES[site])
+report = cases.report
 
 
 def run_injected(directory, fault, device=None):
