@@ -129,7 +129,8 @@ else()
 
     square_find_test_tool(STRACE strace strace)
     if(STRACE)
-        add_installed_program_test(square_fault_matrix test_fault_matrix 900 "STRACE=${STRACE}")
+        add_installed_program_test(square_fault_matrix test_fault_matrix 900 "STRACE=${STRACE}"
+            "SQUARE_SANITIZED=$<BOOL:${SQUARE_SANITIZE}>")
     else()
         square_skipped_test(square_fault_matrix strace strace)
     endif()

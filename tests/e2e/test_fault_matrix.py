@@ -123,11 +123,11 @@ class BreakAtEveryRequest(unittest.TestCase):
     installed to the exit. Before the run starts ending, the break ends it with 255 and no
     report, the pending output written; from then on it changes nothing. It never kills.
 
-    The requests are counted by name over the whole process, so every run is made with the
-    address space laid out alike (setarch -R): a hosted start-up (the sanitizers') reads its
+    The requests are counted by name over the whole process, so under the sanitizers every
+    run is made with the address space laid out alike (setarch -R): their start-up reads its
     memory map in a number of requests that depends on the layout."""
 
-    ARGV = ["setarch", "-R", SQUARE]
+    ARGV = (["setarch", "-R"] if os.environ.get("SQUARE_SANITIZED") == "1" else []) + [SQUARE]
 
     def positions(self, data):
         """The requests of an undisturbed run, each as (syscall, nth of its name), and the

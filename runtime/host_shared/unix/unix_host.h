@@ -184,8 +184,10 @@ class BreakRules {
         last_error = saved_error;
     }
 
-    BreakHook hook = nullptr;                  // set while the hooks are installed
-    rt::RunPhase phase = rt::RunPhase::ending; // running from install until the hook returns
+    BreakHook hook = nullptr; // set while the hooks are installed
+    // Running from install until the hook returns; no break is seen before the install, and
+    // a zero start keeps the rules out of the program file's data.
+    rt::RunPhase phase = rt::RunPhase::running;
     bool opened = false; // an open was made and its caller does not hold the handle yet
 };
 
