@@ -21,7 +21,8 @@ SITES, _ = cases.load()
 ERROR_CODES = {"ENOENT": 2, "ENOTDIR": 3, "EMFILE": 4, "EACCES": 5, "EBADF": 6,
                "EROFS": 150, "ENOSPC": 101, "EDQUOT": 101, "EFBIG": 101}
 EIO_CODES = {"write": 160, "read": 161}
-ERROR_CLASSES = list(ERROR_CODES) + ["EIO", "EINTR"]
+# EINTR and EAGAIN change nothing: the request is made again, after a wait for EAGAIN.
+ERROR_CLASSES = list(ERROR_CODES) + ["EIO", "EINTR", "EAGAIN"]
 
 # What each request is, whichever system call makes it: the program's own system calls, or
 # those of a C library (glibc's fstat is newfstatat, or statx on 32 bits; musl opens with open).
@@ -54,8 +55,11 @@ def expected(data, request, nth_on_file, error):
     fails with `error`."""
     file, syscall = request[0], kind_of(request[1])
     step = STEP_OF.get((file, syscall))
-    if error == "EINTR" or step is None:
-        return outcome.normal(data)  # retried, or not examined
+    if error == "EAGAIN" and syscall == "close":
+        # A close is not made again: the descriptor is gone whatever it answered.
+        return outcome.failed(data, step, 31, nth_on_file, previous=None)
+    if error in ("EINTR", "EAGAIN") or step is None:
+        return outcome.normal(data)  # made again, or not examined
     # A short write is disk full; strace's answer stands in for the write, which writes
     # nothing.
     code = 101 if error == "short" else host_code(error, syscall)

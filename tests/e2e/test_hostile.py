@@ -104,5 +104,32 @@ class LateBreak(unittest.TestCase):
                     os.close(fd)
 
 
+
+class NonBlockingOutput(unittest.TestCase):
+    def test_report_to_a_full_pipe_set_non_blocking_by_the_caller_is_whole(self):
+        # Standard output is a pipe whose file description the caller made non-blocking, and
+        # the pipe is full: the report waits for room, as it does on a blocking pipe.
+        read_end, write_end = os.pipe()
+        try:
+            filler = filled_pipe(write_end)
+            os.set_blocking(write_end, False)
+            with Workdir() as d:
+                d.write("input.txt", b"abc")
+                proc = subprocess.Popen(WRAPPER + [SQUARE], cwd=d.path, stdin=subprocess.DEVNULL,
+                                        stdout=write_end, stderr=subprocess.DEVNULL)
+                os.close(write_end)
+                write_end = None
+                wait_until_blocked(proc)  # waiting for room in the pipe
+                with os.fdopen(read_end, "rb") as pipe:
+                    read_end = None
+                    received = pipe.read()
+                self.assertEqual((proc.wait(timeout=20), received[filler:]),
+                                 (106, report(106, "read")))
+        finally:
+            for fd in (read_end, write_end):
+                if fd is not None:
+                    os.close(fd)
+
+
 if __name__ == "__main__":
     unittest.main()

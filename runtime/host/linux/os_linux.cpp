@@ -20,10 +20,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdint.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 
 extern "C" {
 long square_waitable_syscall(long number, long a, long b, long c, long d);
@@ -50,12 +52,15 @@ long set_signal(int signal, const KernelSigaction* action, KernelSigaction* save
                        reinterpret_cast<long>(saved), sizeof(unsigned long));
 }
 
-// Runs one system call, made again when a signal other than a break interrupts it, and takes
-// a keyboard break that arrived meanwhile. Answers the call's result, or -1 with last_error
-// set. Inlined at each request, where most of it folds away: that costs fewer instructions per
-// run than a call, and no more code.
-[[gnu::always_inline]] inline long request(BreakCase kind, long number, long a, long b, long c,
-                                           long d = 0) {
+bool made_again(BreakCase kind, long result, long fd, short events);
+
+// Runs one system call, made again when a signal other than a break interrupts it, or, when it
+// answers EAGAIN, once what it would wait for is ready (`events` on descriptor `a`; with no
+// events, after a pause); and takes a keyboard break that arrived meanwhile. Answers the call's
+// result, or -1 with last_error set. Inlined at each request, where most of it folds away: that
+// costs fewer instructions per run than a call, and no more code.
+[[gnu::always_inline]] inline long request(BreakCase kind, short events, long number, long a,
+                                           long b, long c, long d = 0) {
     for (;;) {
         const auto start = breaks.start(kind);
         if (start == BreakRules::Start::fails) {
@@ -65,9 +70,8 @@ long set_signal(int signal, const KernelSigaction* action, KernelSigaction* save
         const long result = start == BreakRules::Start::break_aware
                                 ? square_waitable_syscall(number, a, b, c, d)
                                 : system_call(number, a, b, c, d);
-        // -ECANCELED: not started, for a break.
-        if (result == -ECANCELED || result == -EINTR) {
-            if (breaks.made_again(kind, result == -ECANCELED, last_error)) continue;
+        if (result == -ECANCELED || result == -EINTR || result == -EAGAIN) {
+            if (made_again(kind, result, events != 0 ? a : -1, events)) continue;
             last_error = EINTR;
             return -1;
         }
@@ -80,21 +84,47 @@ long set_signal(int signal, const KernelSigaction* action, KernelSigaction* save
     }
 }
 
+// A request that was not started for a break (-ECANCELED), was interrupted (-EINTR), or would
+// wait (-EAGAIN: on a descriptor the caller handed over non-blocking, a pipe it shares say, or
+// from a file system that answers so): answers true when it is made again, after a wait as a
+// blocking request would make, false when a break gave it up. The wait is the request's own:
+// a break meets it as it meets the request waiting. Whatever else ppoll answers (ready, the
+// pause over, a failure), the request is made again and answers for itself. Cold: it is the
+// rare path of every request.
+[[gnu::noinline, gnu::cold]] bool made_again(BreakCase kind, long result, long fd, short events) {
+    if (result != -EAGAIN) return breaks.made_again(kind, result == -ECANCELED, last_error);
+    pollfd ready = {static_cast<int>(fd), events, 0};
+    const timespec pause = {0, 10'000'000};
+    const long watched = reinterpret_cast<long>(&ready);
+    const long count = fd >= 0 ? 1 : 0;
+    const long timeout = fd >= 0 ? 0 : reinterpret_cast<long>(&pause);
+    for (;;) {
+        const auto start = breaks.start(kind);
+        if (start == BreakRules::Start::fails) return false;
+        const long waited = start == BreakRules::Start::break_aware
+                                ? square_waitable_syscall(SYS_ppoll, watched, count, timeout, 0)
+                                : system_call(SYS_ppoll, watched, count, timeout);
+        if (waited != -ECANCELED && waited != -EINTR) return true;
+        if (!breaks.made_again(kind, waited == -ECANCELED, last_error)) return false;
+    }
+}
+
 } // namespace
 
 long backend::open(const char* name, bool reading, BreakCase kind) {
     // Opened blocking: a FIFO's open waits for the other end, break-aware like any request.
     const long flags = reading ? O_RDONLY | O_NOCTTY : O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY;
-    return request(kind, SYS_openat, AT_FDCWD, reinterpret_cast<long>(name), flags, 0666);
+    return request(kind, 0, SYS_openat, AT_FDCWD, reinterpret_cast<long>(name), flags, 0666);
 }
 
 long backend::duplicate_above_process_handles(long fd, BreakCase kind) {
-    return request(kind, SYS_fcntl, fd, F_DUPFD, 0);
+    return request(kind, 0, SYS_fcntl, fd, F_DUPFD, 0);
 }
 
 bool backend::query(long fd, unsigned& mode, BreakCase request_kind) {
     arch::KernelStat info;
-    if (request(request_kind, SYS_fstat, fd, reinterpret_cast<long>(&info), 0) != 0) return false;
+    if (request(request_kind, 0, SYS_fstat, fd, reinterpret_cast<long>(&info), 0) != 0)
+        return false;
     mode = info.mode;
     return true;
 }
@@ -104,11 +134,11 @@ bool backend::wait_for_writer(long) {
 }
 
 long backend::read(long fd, uint8_t* buffer, uint16_t count, BreakCase kind) {
-    return request(kind, SYS_read, fd, reinterpret_cast<long>(buffer), count);
+    return request(kind, POLLIN, SYS_read, fd, reinterpret_cast<long>(buffer), count);
 }
 
 long backend::write(long fd, const uint8_t* bytes, uint16_t count, BreakCase kind) {
-    return request(kind, SYS_write, fd, reinterpret_cast<long>(bytes), count);
+    return request(kind, POLLOUT, SYS_write, fd, reinterpret_cast<long>(bytes), count);
 }
 
 int backend::close(long fd) {

@@ -107,8 +107,9 @@ using namespace unix_host;
     return 0;
 }
 
-[[gnu::flatten]] uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count,
-                                     uint16_t& written) {
+// Out of line: both spills call it, and a copy in each would cost more code than the call.
+[[gnu::flatten, gnu::noinline]] uint16_t write_file(Handle handle, const uint8_t* bytes,
+                                                    uint16_t count, uint16_t& written) {
     const long n = backend::write(files.descriptor(handle), bytes, count, files.writing(handle));
     if (n < 0) return failure(Request::write);
     written = static_cast<uint16_t>(n);
