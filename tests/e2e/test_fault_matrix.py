@@ -19,7 +19,7 @@ SITES, _ = cases.load()
 
 # Host error -> code, as the README's table gives it; EIO depends on the request.
 ERROR_CODES = {"ENOENT": 2, "ENOTDIR": 3, "EMFILE": 4, "EACCES": 5, "EBADF": 6,
-               "EROFS": 150, "ENOSPC": 101, "EDQUOT": 101, "EFBIG": 101}
+               "EROFS": 150, "ENXIO": 152, "ENOSPC": 101, "EDQUOT": 101, "EFBIG": 101}
 EIO_CODES = {"write": 160, "read": 161}
 # EINTR and EAGAIN change nothing: the request is made again, after a wait for EAGAIN.
 ERROR_CLASSES = list(ERROR_CODES) + ["EIO", "EINTR", "EAGAIN"]

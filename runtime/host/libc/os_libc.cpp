@@ -90,7 +90,8 @@ long backend::open(const char* name, bool reading, BreakCase kind) {
     return request(kind, NOTHING_TO_WAIT_FOR, [&] {
         const long opened = ::open(name, flags, 0666);
         // A FIFO with no reader yet: tried again after a pause, as a blocking open would wait.
-        if (opened < 0 && errno == ENXIO && !reading && is_fifo(name)) errno = EAGAIN;
+        // Anything else keeps the open's own error, whatever the check of the name met.
+        if (opened < 0 && errno == ENXIO && !reading) errno = is_fifo(name) ? EAGAIN : ENXIO;
         return opened;
     });
 }
