@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,56 @@ TEST_F(ChannelTest, EmptyNameUsesTheStandardHandlesAndNeverClosesThem) {
     EXPECT_TRUE(requests_of("open").empty());
     EXPECT_TRUE(requests_of("close").empty());
     EXPECT_EQ(requests_of("read").front(), "read stdin 128");
+}
+
+// Takes two bytes of what an input channel offers.
+std::string take_two(TextChannel& channel) {
+    std::string taken;
+    text::scan_input(
+        channel,
+        [](void* state, const uint8_t* bytes, uint16_t) {
+            static_cast<std::string*>(state)->assign(reinterpret_cast<const char*>(bytes), 2);
+            return text::ScanAnswer{2, true};
+        },
+        &taken);
+    return taken;
+}
+
+TEST_F(ChannelTest, ReopeningStartsAfreshWhateverTheChannelWasDoing) {
+    // An input channel reopened after a partial read reads the file from its start.
+    fake::set_file("in.txt", "abcdef");
+    text::bind(channel, "in.txt");
+    text::open_for_reading(channel);
+    ASSERT_EQ(take_two(channel), "ab");
+    text::open_for_reading(channel);
+    EXPECT_EQ(drain(), "abcdef");
+
+    // A device's output channel reopened for reading passes nothing on at a statement's end.
+    fake::set_character_device("tty");
+    text::bind(channel, "tty");
+    text::open_for_writing(channel);
+    fake::set_file("tty", "typed");
+    text::open_for_reading(channel);
+    ASSERT_EQ(take_two(channel), "ty");
+    text::end_statement(channel);
+    EXPECT_TRUE(requests_of("write").empty());
+    EXPECT_EQ(drain(), "ped");
+    EXPECT_EQ(rt::io_status, 0);
+}
+
+TEST_F(ChannelTest, FillingTheBufferWritesNothingPastIt) {
+    // The bytes between the buffer and the next field are padding, which no sanitizer sees.
+    constexpr size_t END = offsetof(TextChannel, buffer) + text::BUFFER_CAPACITY;
+    constexpr size_t NEXT = offsetof(TextChannel, open_op);
+    text::bind(channel, "out.txt");
+    text::open_for_writing(channel);
+    auto* bytes = reinterpret_cast<unsigned char*>(&channel);
+    std::memset(bytes + END, 0xA5, NEXT - END);
+    for (const size_t count : {size_t{127}, size_t{1}, size_t{300}}) {
+        put(std::string(count, 'd'));
+        for (size_t i = END; i < NEXT; ++i)
+            ASSERT_EQ(bytes[i], 0xA5) << "byte " << i - END << " past the buffer, after " << count;
+    }
 }
 
 TEST_F(ChannelTest, OpenOnAnOpenChannelClosesItFirstWritingPendingOutput) {

@@ -4,6 +4,7 @@ host can set up (devices, limits, FIFOs, signals, permissions)."""
 import os
 import resource
 import shutil
+import socket
 import subprocess
 import unittest
 
@@ -62,6 +63,15 @@ class HostFailures(unittest.TestCase):
             os.symlink("/dev/null", d.file("output.txt"))
             self.assertEqual(run([SQUARE], d.path), (0, b""))
 
+    def test_output_a_unix_socket_is_a_device_that_is_not_ready(self):
+        # ENXIO, as from a FIFO with no reader, but no reader will ever come: no waiting.
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            with socket.socket(socket.AF_UNIX) as listener:
+                listener.bind(d.file("output.txt"))
+                self.assertEqual(run([SQUARE], d.path, timeout=20),
+                                 (152, report(152, "open_output")))
+
     def test_keyboard_break_while_waiting_for_input(self):
         with Workdir() as d:
             os.mkfifo(d.file("input.txt"))
@@ -109,12 +119,13 @@ class Permissions(PermissionCases, unittest.TestCase):
         return run_as_nobody(self.program, d.path)
 
     def test_new_output_gets_0666_less_the_umask(self):
-        with Workdir() as d:
-            d.write("input.txt", b"12")
-            os.chmod(d.path, 0o777)
-            subprocess.run(["sh", "-c", "umask 027 && exec \"$@\"", "sh"] + WRAPPER + [SQUARE],
-                           cwd=d.path, check=True, stdout=subprocess.DEVNULL)
-            self.assertEqual(os.stat(d.file("output.txt")).st_mode & 0o777, 0o640)
+        for umask, mode in (("027", 0o640), ("000", 0o666)):
+            with self.subTest(umask=umask), Workdir() as d:
+                d.write("input.txt", b"12")
+                os.chmod(d.path, 0o777)
+                subprocess.run(["sh", "-c", f"umask {umask} && exec \"$@\"", "sh"] + WRAPPER +
+                               [SQUARE], cwd=d.path, check=True, stdout=subprocess.DEVNULL)
+                self.assertEqual(os.stat(d.file("output.txt")).st_mode & 0o777, mode)
 
 
 if __name__ == "__main__":
