@@ -60,6 +60,12 @@ TEST(ParseInteger, Table) {
         {"+-5", true, 0, 2},
         {"--5", true, 0, 2},
         {"$G", true, 0, 1},
+        // The bytes on either side of each range of hexadecimal digits end the digits.
+        {"$!", true, 0, 1},
+        {"$:", true, 0, 1},
+        {"$@", true, 0, 1},
+        {"$`", true, 0, 1},
+        {"$g", true, 0, 1},
         {"12abc", true, 12, 3},
         {"1,000", true, 1, 4},
         {"0x1F", true, 0, 3},

@@ -106,7 +106,7 @@ else()
     # Natively: callers that hand the program odd handles and limits, random breaks, the break
     # window under gdb, the strace fault matrix and valgrind.
     add_installed_program_test(square_hostile_callers test_hostile 300
-        "SQUARE_SANITIZED=$<BOOL:${SQUARE_SANITIZE}>")
+        "SQUARE_HOSTED=$<BOOL:${SQUARE_HOSTED_START}>")
 
     # Breaks, stops and continues at random moments of a few thousand runs (the stress script
     # takes --runs for longer ones).
@@ -130,7 +130,7 @@ else()
     square_find_test_tool(STRACE strace strace)
     if(STRACE)
         add_installed_program_test(square_fault_matrix test_fault_matrix 900 "STRACE=${STRACE}"
-            "SQUARE_SANITIZED=$<BOOL:${SQUARE_SANITIZE}>")
+            "SQUARE_HOSTED=$<BOOL:${SQUARE_HOSTED_START}>")
     else()
         square_skipped_test(square_fault_matrix strace strace)
     endif()

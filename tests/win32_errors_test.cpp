@@ -32,6 +32,8 @@ TEST(Win32Errors, EachErrorHasItsCode) {
         {161, 3, 3},     // bad path name
         {267, 3, 3},     // not a directory
         {123, 123, 123}, // invalid name
+        {200, 200, 200}, // above the device errors' codes
+        {0, 31, 31},     // a failure with no error number
         {106, 31, 31},   // a semaphore error would pose as "invalid number"
         {170, 31, 31},   // busy, in the device error range
         {995, 31, 31},   // operation aborted: past 255

@@ -127,11 +127,11 @@ class BreakAtEveryRequest(unittest.TestCase):
     installed to the exit. Before the run starts ending, the break ends it with 255 and no
     report, the pending output written; from then on it changes nothing. It never kills.
 
-    The requests are counted by name over the whole process, so under the sanitizers every
-    run is made with the address space laid out alike (setarch -R): their start-up reads its
-    memory map in a number of requests that depends on the layout."""
+    The requests are counted by name over the whole process, so under a hosted start-up (the
+    sanitizers') every run is made with the address space laid out alike (setarch -R): it
+    reads its memory map in a number of requests that depends on the layout."""
 
-    ARGV = (["setarch", "-R"] if os.environ.get("SQUARE_SANITIZED") == "1" else []) + [SQUARE]
+    ARGV = (["setarch", "-R"] if os.environ.get("SQUARE_HOSTED") == "1" else []) + [SQUARE]
 
     def positions(self, data):
         """The requests of an undisturbed run, each as (syscall, nth of its name), and the
@@ -145,11 +145,15 @@ class BreakAtEveryRequest(unittest.TestCase):
         # The break hook, installed first (a hosted start-up, as under the sanitizers, makes
         # requests of its own before it).
         first = next(i for i, t in enumerate(texts) if t.startswith("rt_sigaction(SIGINT, {"))
+        # The program opens no file but its two: a build that measures writes its counts as it
+        # exits, with requests of its own from the first other open on.
+        last = next((i for i, t in enumerate(texts) if i > first and names[i] == "openat" and
+                     '"input.txt"' not in t and '"output.txt"' not in t), len(texts))
         input_fd = next(t.rsplit("=", 1)[1].split()[0] for t in texts if '"input.txt"' in t)
         output_fd = next(t.rsplit("=", 1)[1].split()[0] for t in texts if '"output.txt"' in t)
 
         def own(i):
-            if names[i] not in OWN_REQUESTS:
+            if names[i] not in OWN_REQUESTS or i >= last:
                 return False
             argument = texts[i].split("(", 1)[1].split(",")[0].rstrip(")")
             if names[i] in ("read", "write", "close", "fstat", "fcntl"):

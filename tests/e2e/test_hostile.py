@@ -14,8 +14,9 @@ from harness import WRAPPER, Workdir, filled_pipe, start, wait_until_blocked
 SQUARE = os.environ.get("SQUARE", "square")
 SITES, _ = cases.load()
 # Limits and closed handles would stop a tool that runs the program, such as valgrind, and
-# the sanitizers' own start-up, which needs descriptors before the program runs.
-NO_TOOL = not WRAPPER and os.environ.get("SQUARE_SANITIZED", "0") != "1"
+# a hosted start-up (the sanitizers', gcov's), which needs descriptors before and after the
+# program runs.
+NO_TOOL = not WRAPPER and os.environ.get("SQUARE_HOSTED", "0") != "1"
 
 
 report = cases.report
@@ -129,6 +130,22 @@ class NonBlockingOutput(unittest.TestCase):
             for fd in (read_end, write_end):
                 if fd is not None:
                     os.close(fd)
+
+    def test_break_while_the_report_waits_for_room_gives_it_up(self):
+        read_end, write_end = os.pipe()
+        try:
+            filled_pipe(write_end)
+            os.set_blocking(write_end, False)
+            with Workdir() as d:
+                d.write("input.txt", b"abc")
+                proc = subprocess.Popen(WRAPPER + [SQUARE], cwd=d.path, stdin=subprocess.DEVNULL,
+                                        stdout=write_end, stderr=subprocess.DEVNULL)
+                wait_until_blocked(proc)  # waiting for room in the pipe
+                proc.send_signal(signal.SIGINT)
+                self.assertEqual(proc.wait(timeout=20), 106)
+        finally:
+            for fd in (read_end, write_end):
+                os.close(fd)
 
 
 if __name__ == "__main__":

@@ -164,7 +164,14 @@ void backend::ignore_signal(int signal) {
 
 } // namespace unix_host
 
+#if defined(SQUARE_COVERAGE)
+extern "C" void __gcov_dump();
+#endif
+
 void exit_process(uint8_t status) {
+#if defined(SQUARE_COVERAGE)
+    __gcov_dump(); // a build that measures writes its counts: the exit runs no handlers
+#endif
     for (;;)
         arch::system_call(SYS_exit_group, status);
 }
