@@ -121,5 +121,25 @@ class BreakWindow(unittest.TestCase):
             self.positions(prepare, SYS_READ, "read", "read", "regular_file"), 2)
 
 
+
+@unittest.skipIf(EMULATOR, "gdb lands the break natively")
+class BreakBeforeTheDigits(unittest.TestCase):
+    def test_a_break_as_the_digits_go_to_a_file_lets_them_be_written(self):
+        # The break lands as the spill of the digits to a regular output.txt begins: their
+        # write is one that is always made in full, so they reach the file before the run ends.
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            done = subprocess.run(
+                [GDB, "-nx", "-batch", "-ex", "set pagination off",
+                 "-ex", "handle SIGINT nostop noprint pass", "-ex", "break text::spill",
+                 "-ex", "run </dev/null >stdout.txt 2>&1", "-ex", "delete",
+                 "-ex", "signal SIGINT", SQUARE],
+                cwd=d.path, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                stderr=subprocess.STDOUT, timeout=60, text=True)
+            self.assertIn("Breakpoint 1,", done.stdout)
+            self.assertIn("exited with code 0377", done.stdout)
+            self.assertEqual((d.read("stdout.txt"), d.read("output.txt")), (b"", b"144"))
+
+
 if __name__ == "__main__":
     unittest.main()
