@@ -6,8 +6,8 @@
 // nor truncated by a run already broken off; a write whose bytes have left the program's
 // buffer is always made in full, so that no digits are lost; an open that has been made waits
 // until the caller holds its handle, so that the termination can release it. Once the run is
-// ending, a break ends nothing: it only makes a request that waits give up, and every later
-// request that could wait with it.
+// ending, a break ends nothing: it only makes a request that waits give up, and it is
+// remembered, so that every later request that would wait gives up at once.
 //
 // A host asks `break_effect` what to do and supplies only the means: how it knows that a break
 // has come, how a request is given up before or while it waits, and what its files are.
@@ -44,7 +44,7 @@ enum class BreakMoment : uint8_t {
 enum class RunPhase : uint8_t {
     running,  ///< the break hook is in: a break ends the run
     ending,   ///< the termination is under way or the hook is out
-    given_up, ///< ending, and a late break has made a waiting request give up
+    given_up, ///< ending, and a late break has come: a request that would wait gives up
 };
 
 /// What the break does.
@@ -55,6 +55,7 @@ enum class BreakEffect : uint8_t {
     held,           ///< the run ends at the start of the next request, once the caller
                     ///< holds the handle that was opened and can release it
     fails,          ///< ending: the request gives up and fails; the termination goes on
+    if_ready,       ///< ending: made if it need not wait; otherwise it gives up and fails
     none,           ///< ending: the request is made in full; the termination goes on
 };
 

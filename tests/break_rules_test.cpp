@@ -24,6 +24,7 @@ std::string label(const rt::BreakRow& row, BreakMoment moment, RunPhase phase) {
 }
 
 bool ends_the_run(BreakEffect effect) {
+    // The effects a break may have while the run goes on.
     return effect == BreakEffect::ends_run || effect == BreakEffect::ends_run_after ||
            effect == BreakEffect::held;
 }
@@ -36,18 +37,20 @@ TEST(BreakRules, WhileTheRunGoesOnEveryBreakEndsIt) {
                 << label(row, moment, RunPhase::running);
 }
 
-TEST(BreakRules, OnceTheRunIsEndingNoBreakEndsItAndOnlyAWaitOnWhatMayWaitFails) {
+TEST(BreakRules, OnceTheRunIsEndingABreakOnlyGivesUpWhatWaitsAndIsRemembered) {
     for (const rt::BreakRow& row : rt::BREAK_TABLE)
         for (const BreakMoment moment : MOMENTS)
             for (const RunPhase phase : {RunPhase::ending, RunPhase::given_up}) {
                 const BreakEffect effect = rt::break_effect(row.request, row.target, moment, phase);
                 EXPECT_FALSE(ends_the_run(effect)) << label(row, moment, phase);
-                const bool may_fail =
-                    row.target == BreakTarget::may_wait && row.request != BreakRequest::close &&
-                    moment != BreakMoment::once_made &&
-                    (moment == BreakMoment::while_waiting || phase == RunPhase::given_up);
-                EXPECT_EQ(effect, may_fail ? BreakEffect::fails : BreakEffect::none)
-                    << label(row, moment, phase);
+                const bool may_wait =
+                    row.target == BreakTarget::may_wait && row.request != BreakRequest::close;
+                BreakEffect expected = BreakEffect::none;
+                if (may_wait && moment == BreakMoment::while_waiting)
+                    expected = BreakEffect::fails; // the break that comes as it waits
+                if (may_wait && moment == BreakMoment::before_start && phase == RunPhase::given_up)
+                    expected = BreakEffect::if_ready; // one that came before: it need not wait
+                EXPECT_EQ(effect, expected) << label(row, moment, phase);
             }
 }
 

@@ -50,10 +50,10 @@ std::jmp_buf exit_jump;
 bool running = false;
 int exit_status = -1;
 
-// Runs the break hook, which returns only once the run is ending.
+// Runs the break hook, which returns only once the run is ending; the break is remembered.
 void take_break() {
     if (state.hook != nullptr) state.hook();
-    if (state.phase == rt::RunPhase::running) state.phase = rt::RunPhase::ending;
+    state.phase = rt::RunPhase::given_up;
 }
 
 // A break meets the request at `moment`, as the break table says: answers true when the
@@ -75,11 +75,11 @@ bool meets_break(rt::BreakRequest kind, rt::BreakTarget target, rt::BreakMoment 
     case rt::BreakEffect::held:
         state.break_at_start = true;
         return false;
-    case rt::BreakEffect::fails:
-        if (moment == rt::BreakMoment::while_waiting) state.phase = rt::RunPhase::given_up;
-        return true;
     default:
-        return rt::gives_up(effect); // the run ended, or the break is spent
+        // Once the run is ending: it fails, or it is made (none, or if_ready: the fake's
+        // requests never wait); the break is remembered.
+        if (state.phase != rt::RunPhase::running) state.phase = rt::RunPhase::given_up;
+        return rt::gives_up(effect);
     }
 }
 

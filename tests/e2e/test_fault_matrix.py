@@ -6,13 +6,14 @@ errno onto the program's code, as the README's table gives it."""
 import os
 import re
 import resource
+import subprocess
 import unittest
 from collections import Counter
 
 import cases
 import outcome
-from harness import (Workdir, requests_on, run, run_injected, run_with_break_at,
-                     traced_requests)
+from harness import (STRACE, Workdir, filled_pipe, requests_on, run, run_injected,
+                     run_with_break_at, traced_requests)
 
 SQUARE = os.environ.get("SQUARE", "square")
 SITES, _ = cases.load()
@@ -199,6 +200,27 @@ class BreakAtEveryRequest(unittest.TestCase):
                                      (want.status, outcome.report(want, SITES), want.output))
                     tally["break ends the run" if index < ending else "run ends as it was"] += 1
         print(f"\nbreaks at every request: {dict(tally)}")
+
+
+class LateBreakBeforeAWait(unittest.TestCase):
+    """A break lands as the termination closes input.txt, and the report then meets a full
+    pipe: the late break is remembered, and the report, which would wait, gives up at once."""
+
+    def test_the_report_gives_up_rather_than_wait(self):
+        read_end, write_end = os.pipe()
+        try:
+            filled_pipe(write_end)
+            with Workdir() as d:
+                d.write("input.txt", b"abc")
+                done = subprocess.run(
+                    [STRACE, "-qq", "-o", "/dev/null", "-P", "input.txt", "-e", "trace=close",
+                     "-e", "inject=close:signal=SIGINT:when=1", "--", SQUARE],
+                    cwd=d.path, stdin=subprocess.DEVNULL, stdout=write_end,
+                    stderr=subprocess.DEVNULL, timeout=20)
+                self.assertEqual(done.returncode, 106)
+        finally:
+            os.close(read_end)
+            os.close(write_end)
 
 
 class Sites(unittest.TestCase):

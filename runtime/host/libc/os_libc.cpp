@@ -45,6 +45,14 @@ struct Readiness {
 
 constexpr Readiness NOTHING_TO_WAIT_FOR = {-1, 0};
 
+// True when what a request would wait for is there at once, or when there is nothing to wait
+// for.
+bool ready_now(Readiness readiness) {
+    if (readiness.fd < 0) return true;
+    pollfd ready = {readiness.fd, readiness.events, 0};
+    return poll(&ready, 1, 0) != 0;
+}
+
 // Runs one request (`call`, a C library call answering -1 with errno on failure), made again
 // when a signal other than a break interrupts it or once what it would wait for is ready, and
 // takes a keyboard break that arrived meanwhile. Answers the call's result, or -1 with
@@ -53,7 +61,7 @@ template <typename Call>
 long request(BreakCase kind, Readiness readiness, Call call) {
     for (;;) {
         const auto start = breaks.start(kind);
-        if (start == BreakRules::Start::fails) {
+        if (start == BreakRules::Start::if_ready && !ready_now(readiness)) {
             last_error = EINTR;
             return -1;
         }

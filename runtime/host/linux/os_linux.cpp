@@ -53,6 +53,7 @@ long set_signal(int signal, const KernelSigaction* action, KernelSigaction* save
 }
 
 bool made_again(BreakCase kind, long result, long fd, short events);
+bool ready_now(long fd, short events);
 
 // Runs one system call, made again when a signal other than a break interrupts it, or, when it
 // answers EAGAIN, once what it would wait for is ready (`events` on descriptor `a`; with no
@@ -63,7 +64,7 @@ bool made_again(BreakCase kind, long result, long fd, short events);
                                            long b, long c, long d = 0) {
     for (;;) {
         const auto start = breaks.start(kind);
-        if (start == BreakRules::Start::fails) {
+        if (start == BreakRules::Start::if_ready && !ready_now(events != 0 ? a : -1, events)) {
             last_error = EINTR;
             return -1;
         }
@@ -99,14 +100,24 @@ bool made_again(BreakCase kind, long result, long fd, short events);
     const long count = fd >= 0 ? 1 : 0;
     const long timeout = fd >= 0 ? 0 : reinterpret_cast<long>(&pause);
     for (;;) {
+        // Once a late break has come, a request that would wait gives up.
         const auto start = breaks.start(kind);
-        if (start == BreakRules::Start::fails) return false;
+        if (start == BreakRules::Start::if_ready) return false;
         const long waited = start == BreakRules::Start::break_aware
                                 ? square_waitable_syscall(SYS_ppoll, watched, count, timeout, 0)
                                 : system_call(SYS_ppoll, watched, count, timeout);
         if (waited != -ECANCELED && waited != -EINTR) return true;
         if (!breaks.made_again(kind, waited == -ECANCELED, last_error)) return false;
     }
+}
+
+// True when `events` on `fd` are there at once, or when there is nothing to wait for.
+[[gnu::noinline, gnu::cold]] bool ready_now(long fd, short events) {
+    if (fd < 0) return true;
+    pollfd ready = {static_cast<int>(fd), events, 0};
+    const timespec now = {0, 0};
+    return system_call(SYS_ppoll, reinterpret_cast<long>(&ready), 1, reinterpret_cast<long>(&now),
+                       0) != 0;
 }
 
 } // namespace

@@ -108,7 +108,7 @@ class BreakRules {
     enum class Start : uint8_t {
         plain,       // made whatever comes: the break is taken at its end
         break_aware, // a break that comes before it starts gives it up
-        fails,       // it gives up before it starts: a late break gave a waiting request up
+        if_ready,    // a late break has come: made only if it need not wait
     };
 
     Start start(BreakCase request) const {
@@ -148,9 +148,7 @@ class BreakRules {
         }
         if (!has_come() || !gives_up(request, rt::BreakMoment::while_waiting)) return true;
         take(last_error);
-        if (!gives_up(request, rt::BreakMoment::while_waiting)) return true;
-        if (phase != rt::RunPhase::running) phase = rt::RunPhase::given_up;
-        return false;
+        return !gives_up(request, rt::BreakMoment::while_waiting);
     }
 
   private:
@@ -160,14 +158,9 @@ class BreakRules {
 
     // Out of line, like the rest of what a break or an ending run asks: each request checks.
     [[gnu::noinline]] Start start_otherwise(BreakCase request) const {
-        switch (effect(request, rt::BreakMoment::before_start)) {
-        case rt::BreakEffect::ends_run:
-            return Start::break_aware;
-        case rt::BreakEffect::fails:
-            return Start::fails;
-        default:
-            return Start::plain;
-        }
+        return effect(request, rt::BreakMoment::before_start) == rt::BreakEffect::if_ready
+                   ? Start::if_ready
+                   : Start::plain;
     }
 
     [[gnu::noinline]] void take_if_not_held(BreakCase request, int& last_error) {
@@ -180,7 +173,8 @@ class BreakRules {
         square_break_pending = 0;
         const int saved_error = last_error;
         if (hook != nullptr) hook();
-        if (phase == rt::RunPhase::running) phase = rt::RunPhase::ending;
+        // The hook returns only once the run is ending: a break that came then is remembered.
+        phase = rt::RunPhase::given_up;
         last_error = saved_error;
     }
 
