@@ -7,9 +7,8 @@
 // on them can begin to wait: one that would wait answers EAGAIN at once, and the wait is made
 // apart, with SIGINT blocked from the check of the break flag to a ppoll (pselect on macOS)
 // that unblocks it as the wait begins. A break that lands anywhere on that path is seen by the
-// check or ends the wait at once. Once the run is ending, a break only makes a request that
-// waits on a FIFO, a pipe or a device give up; a request on a regular file is made in full,
-// since it may be the termination writing pending output to "output.txt".
+// check or ends the wait at once. What a break does once the run is ending is the break
+// table's (runtime/break_rules.def), as everywhere.
 #include "runtime/host_shared/unix/unix_host.h"
 #include "runtime/os_services.h"
 

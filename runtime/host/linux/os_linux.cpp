@@ -10,9 +10,8 @@
 // square_waitable_syscall (the processor's syscall.S): a break that lands before its system
 // call has started is seen by the handler, which moves the flow to the path that gives the
 // request up, so that no request, not even a read of a network file that waits until
-// interrupted, can begin to wait after the first break. Once the run is ending, a break only makes
-// a request that waits on a FIFO, a pipe or a device give up; a request on a regular file is made
-// in full, since it may be the termination writing pending output to "output.txt".
+// interrupted, can begin to wait after the first break. What a break does once the run is
+// ending is the break table's (runtime/break_rules.def), as everywhere.
 #include "runtime/host_shared/unix/unix_host.h"
 #include "runtime/os_services.h"
 
