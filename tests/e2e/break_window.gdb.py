@@ -3,7 +3,8 @@ given instruction of the window before its system call, and lands SIGINT there.
 
 Environment: PROGRAM, WORKDIR, WINDOW ("stubs": the window of the program's own system calls,
 from square_waitable_begin to square_waitable_call; "wait": that of the C library build, from
-the entry of square_wait_until_ready to its call of ppoll or pselect, calls stepped over),
+the entry of WAIT_ENTRY, square_wait_until_ready unless named, to its call of one of
+WAIT_CALLS, ppoll or pselect unless named, calls stepped over),
 SYSCALL (the request's number), NUMBER_REGISTER (where the number is at the window's begin
 label: rax, x8, a7), STEPS (instructions to step from the window's start), REMOTE (host:port of
 qemu's gdb stub running the program, or empty to start it natively), RESULT (a file for the
@@ -18,8 +19,10 @@ program, workdir, result = os.environ["PROGRAM"], os.environ["WORKDIR"], os.envi
 number, steps = os.environ.get("SYSCALL", ""), int(os.environ["STEPS"])
 register, remote = os.environ.get("NUMBER_REGISTER", "rax"), os.environ.get("REMOTE", "")
 stubs = os.environ.get("WINDOW", "stubs") == "stubs"
-start = (f"*&square_waitable_begin if ${register} == {number}" if stubs
-         else "square_wait_until_ready")
+# The C library build's window: from the entry of a function that waits to the call that waits.
+wait_entry = os.environ.get("WAIT_ENTRY", "square_wait_until_ready")
+wait_calls = os.environ.get("WAIT_CALLS", "ppoll pselect").split()
+start = (f"*&square_waitable_begin if ${register} == {number}" if stubs else wait_entry)
 outcome = []
 
 
@@ -56,8 +59,11 @@ def at_window_end():
     """True when the next instruction is the request's system call, or the wait itself."""
     if stubs:
         return int(gdb.parse_and_eval("(long)$pc")) == call
-    instruction = gdb.execute("x/i $pc", to_string=True)
-    return "call" in instruction and ("ppoll" in instruction or "pselect" in instruction)
+    instruction = gdb.execute("x/i $pc", to_string=True).split(":", 1)[-1]
+    if "call" not in instruction:
+        return False
+    target = instruction.split("call", 1)[1]
+    return any(name in target for name in wait_calls)
 
 
 call = int(gdb.parse_and_eval("(long)&square_waitable_call")) if stubs else None

@@ -39,11 +39,15 @@ def free_port():
         return s.getsockname()[1]
 
 
-def land_break(directory, syscall, steps):
+def land_break(directory, syscall, steps, wait=None):
+    """`wait`: for the C library build, the function that waits and the calls in it that wait,
+    where they are not square_wait_until_ready's."""
     result = os.path.join(directory, "..", os.path.basename(directory) + ".result")
     env = dict(os.environ, PROGRAM=SQUARE, WORKDIR=directory, SYSCALL=str(syscall),
                STEPS=str(steps), RESULT=result, NUMBER_REGISTER=str(NUMBER_REGISTER), REMOTE="",
                WINDOW=WINDOW)
+    if wait:
+        env["WAIT_ENTRY"], env["WAIT_CALLS"] = wait
     emulated = None
     if EMULATOR:
         port = free_port()
@@ -70,7 +74,7 @@ def land_break(directory, syscall, steps):
 
 
 class BreakWindow(unittest.TestCase):
-    def positions(self, prepare, syscall, step, request, target):
+    def positions(self, prepare, syscall, step, request, target, wait=None):
         """Lands the break at step 0, 1, ... of the window until the system call has run. Each
         break comes before the request starts, which the break table gives up."""
         made = outcome.made_despite_break(request, target, "before_start")
@@ -80,7 +84,7 @@ class BreakWindow(unittest.TestCase):
             with Workdir() as d:
                 keep = prepare(d)
                 try:
-                    ended = land_break(d.path, syscall, tried)
+                    ended = land_break(d.path, syscall, tried, wait)
                 finally:
                     for fd in keep:
                         os.close(fd)
@@ -98,17 +102,15 @@ class BreakWindow(unittest.TestCase):
         def prepare(d):
             os.mkfifo(d.file("input.txt"))
             return []
+        # The C library build opens a FIFO blocking, in a function that a break leaves.
+        wait = ("square_open_waiting", "open") if WINDOW == "wait" else None
         self.assertGreaterEqual(
-            self.positions(prepare, SYS_OPENAT, "open_input", "open_input", "may_wait"), 2)
+            self.positions(prepare, SYS_OPENAT, "open_input", "open_input", "may_wait", wait), 2)
 
     def test_read_of_a_fifo_with_no_data(self):
         def prepare(d):
             os.mkfifo(d.file("input.txt"))
             writer = os.open(d.file("input.txt"), os.O_RDWR)  # a writer that sends nothing
-            if WINDOW == "wait":
-                # ... after a few blanks, so that the open, which waits for a writer's first
-                # bytes there, is over and the wait is the read's.
-                os.write(writer, b"  ")
             return [writer]
         self.assertGreaterEqual(self.positions(prepare, SYS_READ, "read", "read", "may_wait"), 2)
 

@@ -7,6 +7,7 @@ import os
 import re
 import resource
 import subprocess
+import time
 import unittest
 from collections import Counter
 
@@ -150,8 +151,11 @@ class BreakAtEveryRequest(unittest.TestCase):
         # exits, with requests of its own from the first other open on.
         last = next((i for i, t in enumerate(texts) if i > first and names[i] == "openat" and
                      '"input.txt"' not in t and '"output.txt"' not in t), len(texts))
-        input_fd = next(t.rsplit("=", 1)[1].split()[0] for t in texts if '"input.txt"' in t)
-        output_fd = next(t.rsplit("=", 1)[1].split()[0] for t in texts if '"output.txt"' in t)
+        opens = [i for i in range(len(texts)) if names[i] == "openat"]
+        input_fd = next(texts[i].rsplit("=", 1)[1].split()[0] for i in opens
+                        if '"input.txt"' in texts[i])
+        output_fd = next(texts[i].rsplit("=", 1)[1].split()[0] for i in opens
+                         if '"output.txt"' in texts[i])
 
         def own(i):
             if names[i] not in OWN_REQUESTS or i >= last:
@@ -172,7 +176,7 @@ class BreakAtEveryRequest(unittest.TestCase):
                           if names[i] == "close" and t.startswith(f"close({output_fd})")) + 1
         else:
             ending = next(i for i in range(reads[-1], len(names)) if names[i] == "close")
-        open_output = next(i for i, t in enumerate(texts) if '"output.txt"' in t)
+        open_output = next(i for i in opens if '"output.txt"' in texts[i])
         counts, found = Counter(), []
         for i, name in enumerate(syscalls):
             counts[name] += 1
@@ -221,6 +225,32 @@ class LateBreakBeforeAWait(unittest.TestCase):
         finally:
             os.close(read_end)
             os.close(write_end)
+
+
+class FifoWaits(unittest.TestCase):
+    """An output.txt FIFO with no reader yet is waited for as a blocking open waits, not
+    opened again and again."""
+
+    def test_the_open_waits_for_the_reader_without_polling(self):
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            os.mkfifo(d.file("output.txt"))
+            log = d.file("..") + "/" + os.path.basename(d.path) + ".opens"
+            proc = subprocess.Popen([STRACE, "-qq", "-o", log, "-e", "trace=open,openat",
+                                     "--", SQUARE], cwd=d.path, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            try:
+                time.sleep(0.5)  # the program waits for a reader meanwhile
+                with open(d.file("output.txt"), "rb") as reader:
+                    got = reader.read()
+                self.assertEqual((proc.wait(timeout=20), got), (0, b"144"))
+            finally:
+                proc.kill()
+                proc.wait()
+            with open(log) as f:
+                opens = [line for line in f if '"output.txt"' in line]
+            os.unlink(log)
+            self.assertLessEqual(len(opens), 2, opens)
 
 
 class Sites(unittest.TestCase):

@@ -90,6 +90,22 @@ class HostFailures(unittest.TestCase):
             out, _ = proc.communicate(timeout=20)
             self.assertEqual((proc.returncode, out, got), (0, b"", b"144"))
 
+    def test_a_silent_writer_lets_output_be_created_before_the_read_waits(self):
+        # The program opens input.txt, creates output.txt, then reads: a FIFO whose writer
+        # is there but sends nothing makes the read wait, with output.txt created.
+        with Workdir() as d:
+            os.mkfifo(d.file("input.txt"))
+            writer = os.open(d.file("input.txt"), os.O_RDWR)
+            try:
+                proc = start([SQUARE], d.path)
+                wait_until_blocked(proc)
+                self.assertEqual(d.read("output.txt"), b"")
+                interrupt(proc)
+                out, _ = proc.communicate(timeout=20)
+                self.assertEqual((proc.returncode, out), (255, b""))
+            finally:
+                os.close(writer)
+
     def test_keyboard_break_while_waiting_for_a_reader(self):
         with Workdir() as d:
             d.write("input.txt", b"12")

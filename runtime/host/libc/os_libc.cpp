@@ -15,6 +15,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <stdint.h>
 #include <sys/stat.h>
@@ -23,16 +24,26 @@
 #include <sys/select.h>
 #endif
 
-// The wait of a request that would wait; the break-window test stops the program at its
-// entry.
+// The wait of a request that would wait, and the open of a FIFO, which waits for the other
+// end; the break-window test stops the program at their entries.
 extern "C" bool square_wait_until_ready(int fd, short events);
+extern "C" long square_open_waiting(const char* name, int flags);
+
+namespace {
+sigjmp_buf open_given_up;               // where a break leaves a blocking open
+volatile sig_atomic_t in_blocking_open; // a blocking open may be under way: leave it
+} // namespace
 
 namespace os {
 namespace unix_host {
 namespace {
 
+// A break while an open waits for a FIFO's other end leaves the open, also one that was about
+// to begin: the open is given up. One that lands as the open returns leaves a descriptor
+// behind, which the exit releases; a FIFO's open changes no file.
 extern "C" void on_sigint(int) {
     square_break_pending = 1;
+    if (in_blocking_open != 0) siglongjmp(open_given_up, 1);
 }
 
 // What a request that answered EAGAIN waits for: `events` on `fd`, or with fd -1 a short pause
@@ -89,18 +100,37 @@ bool is_fifo(const char* name) {
     return stat(name, &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
+// Opens a FIFO blocking, which waits for the other end as the program's Linux host does, and
+// makes the descriptor non-blocking then, so that its reads and writes wait apart. A break
+// gives the wait up as it gives up any request that waits. Should the name stop being a FIFO
+// meanwhile, the open is that of a file, which does not wait.
+long open_fifo(const char* name, int flags, BreakCase kind) {
+    for (;;) {
+        const long fd = square_open_waiting(name, flags);
+        if (fd >= 0) {
+            fcntl(static_cast<int>(fd), F_SETFL, fcntl(static_cast<int>(fd), F_GETFL) | O_NONBLOCK);
+            return fd;
+        }
+        if (errno != EINTR) {
+            last_error = errno;
+            return -1;
+        }
+        if (!breaks.made_again(kind, false, last_error)) {
+            last_error = EINTR;
+            return -1;
+        }
+    }
+}
+
 } // namespace
 
-// The program's files are opened non-blocking, so that no request on them begins to wait.
+// The program's files are opened non-blocking, so that no request on them begins to wait. A
+// FIFO is opened blocking, so that the open waits for its other end as a blocking open does.
 long backend::open(const char* name, bool reading, BreakCase kind) {
+    if (is_fifo(name))
+        return open_fifo(name, reading ? O_RDONLY | O_NOCTTY : O_WRONLY | O_NOCTTY, kind);
     const int flags = O_NONBLOCK | O_NOCTTY | (reading ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC);
-    return request(kind, NOTHING_TO_WAIT_FOR, [&] {
-        const long opened = ::open(name, flags, 0666);
-        // A FIFO with no reader yet: tried again after a pause, as a blocking open would wait.
-        // Anything else keeps the open's own error, whatever the check of the name met.
-        if (opened < 0 && errno == ENXIO && !reading) errno = is_fifo(name) ? EAGAIN : ENXIO;
-        return opened;
-    });
+    return request(kind, NOTHING_TO_WAIT_FOR, [&] { return long{::open(name, flags, 0666)}; });
 }
 
 long backend::duplicate_above_process_handles(long fd, BreakCase kind) {
@@ -115,20 +145,6 @@ bool backend::query(long fd, unsigned& mode, BreakCase request_kind) {
         return false;
     mode = info.st_mode;
     return true;
-}
-
-// Opened non-blocking, a FIFO that no writer has opened yet reads as an empty file: the open
-// waits for a writer's first bytes, or its close, as a blocking open would have waited for the
-// writer.
-bool backend::wait_for_writer(long fd) {
-    const int descriptor = static_cast<int>(fd);
-    return request({rt::BreakRequest::open_input, rt::BreakTarget::may_wait}, {descriptor, POLLIN},
-                   [&] {
-                       pollfd ready = {descriptor, POLLIN, 0};
-                       const int result = poll(&ready, 1, 0);
-                       if (result == 0) errno = EAGAIN;
-                       return result == 0 ? -1L : long{result};
-                   }) >= 0;
 }
 
 long backend::read(long fd, uint8_t* buffer, uint16_t count, BreakCase kind) {
@@ -179,6 +195,23 @@ void exit_process(uint8_t status) {
 }
 
 } // namespace os
+
+// A blocking open, left by the SIGINT handler for a break that came before it began or while it
+// waits: answers -1 with errno EINTR then.
+extern "C" [[gnu::noinline]] long square_open_waiting(const char* name, int flags) {
+    volatile long fd = -1;
+    volatile int error = EINTR;
+    if (sigsetjmp(open_given_up, 1) == 0) {
+        in_blocking_open = 1;
+        if (square_break_pending == 0) {
+            fd = open(name, flags);
+            error = errno;
+        }
+    }
+    in_blocking_open = 0;
+    errno = error;
+    return fd;
+}
 
 // Waits until a request may be made again; answers false for a break. SIGINT stays blocked
 // from the check of the flag until the wait unblocks it, atomically, as it begins: a break at

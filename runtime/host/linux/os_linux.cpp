@@ -139,10 +139,6 @@ bool backend::query(long fd, unsigned& mode, BreakCase request_kind) {
     return true;
 }
 
-bool backend::wait_for_writer(long) {
-    return true; // the blocking open waited for it
-}
-
 long backend::read(long fd, uint8_t* buffer, uint16_t count, BreakCase kind) {
     return request(kind, POLLIN, SYS_read, fd, reinterpret_cast<long>(buffer), count);
 }

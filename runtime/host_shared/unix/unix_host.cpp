@@ -87,12 +87,6 @@ using namespace unix_host;
             last_error = EISDIR;
             return failed_open();
         }
-        // The wait for a writer is still the open's: a break gives it up.
-        breaks.hold_opened(false);
-        if (S_ISFIFO(type) && !backend::wait_for_writer(fd)) {
-            backend::close(fd);
-            return failed_open();
-        }
         regular = S_ISREG(type);
     }
     handle = files.attach(slot, fd, regular);

@@ -195,7 +195,8 @@ extern int last_error; // errno of the last failed request
 // a keyboard break as the break table says for `kind`.
 namespace backend {
 
-/// Opens `name`: for reading an existing file, or creating or truncating it for writing.
+/// Opens `name`: for reading an existing file, or creating or truncating it for writing. A
+/// FIFO's open waits for its other end, break-aware.
 long open(const char* name, bool reading, BreakCase kind);
 
 /// A copy of `fd` on the lowest free descriptor from 3 on.
@@ -203,10 +204,6 @@ long duplicate_above_process_handles(long fd, BreakCase kind);
 
 /// The type and mode bits (st_mode) of the file behind `fd`; false when the query failed.
 bool query(long fd, unsigned& mode, BreakCase request);
-
-/// Waits until a FIFO opened for reading has a writer's first bytes, or its close, where the
-/// open did not wait for the writer itself; false when a break gave the wait up.
-bool wait_for_writer(long fd);
 
 long read(long fd, uint8_t* buffer, uint16_t count, BreakCase kind);
 long write(long fd, const uint8_t* bytes, uint16_t count, BreakCase kind);
