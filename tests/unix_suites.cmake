@@ -130,7 +130,7 @@ else()
     square_find_test_tool(STRACE strace strace)
     if(STRACE)
         add_installed_program_test(square_fault_matrix test_fault_matrix 900 "STRACE=${STRACE}"
-            "SQUARE_HOSTED=$<BOOL:${SQUARE_HOSTED_START}>")
+            "SQUARE_HOSTED=$<BOOL:${SQUARE_HOSTED_START}>" "SQUARE_HOST=${SQUARE_HOST}")
     else()
         square_skipped_test(square_fault_matrix strace strace)
     endif()

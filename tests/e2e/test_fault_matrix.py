@@ -253,6 +253,32 @@ class FifoWaits(unittest.TestCase):
             self.assertLessEqual(len(opens), 2, opens)
 
 
+@unittest.skipUnless(os.environ.get("SQUARE_HOST") == "libc",
+                     "the C library host opens its files non-blocking; a blocking write to a "
+                     "device is made whole by the kernel, and a short one passes, as documented")
+class DeviceTakesPartOfAWrite(unittest.TestCase):
+    """output.txt is a character device that takes only part of the digits, as a terminal
+    opened non-blocking does when its buffer is nearly full: the rest follows, as a blocking
+    write would have written it, and the run succeeds."""
+
+    def test_the_rest_is_written(self):
+        with Workdir() as d:
+            d.write("input.txt", b"200")
+            os.symlink("/dev/null", d.file("output.txt"))
+            log = d.file("..") + "/" + os.path.basename(d.path) + ".writes"
+            done = subprocess.run(
+                [STRACE, "-qq", "-o", log, "-P", "/dev/null", "-e", "trace=write",
+                 "-e", "inject=write:retval=3:when=1", "--", SQUARE], cwd=d.path,
+                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                timeout=20)
+            with open(log) as f:
+                writes = [m.groups() for m in (re.match(r'write\(\d+, "(.*)", (\d+)\)', line)
+                                               for line in f) if m]
+            os.unlink(log)
+            self.assertEqual((done.returncode, done.stdout), (0, b""))
+            self.assertEqual(writes, [("-25536", "6"), ("536", "3")])
+
+
 class Sites(unittest.TestCase):
     def test_every_site_reports_its_own_location(self):
         seen = {}
