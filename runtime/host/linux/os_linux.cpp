@@ -168,18 +168,11 @@ void backend::ignore_signal(int signal) {
     set_signal(signal, &ignore_action, nullptr);
 }
 
-} // namespace unix_host
-
-#if defined(SQUARE_COVERAGE)
-extern "C" void __gcov_dump();
-#endif
-
-void exit_process(uint8_t status) {
-#if defined(SQUARE_COVERAGE)
-    __gcov_dump(); // a build that measures writes its counts: the exit runs no handlers
-#endif
+void backend::exit(uint8_t status) {
     for (;;)
         arch::system_call(SYS_exit_group, status);
 }
+
+} // namespace unix_host
 
 } // namespace os

@@ -154,6 +154,17 @@ void install_hooks(BreakHook on_break) {
     backend::ignore_signal(SIGXFSZ);
 }
 
+#if defined(SQUARE_COVERAGE)
+extern "C" void __gcov_dump();
+#endif
+
+void exit_process(uint8_t status) {
+#if defined(SQUARE_COVERAGE)
+    __gcov_dump(); // a build that measures writes its counts: the exit runs no handlers
+#endif
+    backend::exit(status);
+}
+
 // The break hook is taken away, but the handler stays until the exit, which puts back the
 // settings of the next program anyway: a break after this point must neither end the process
 // (the report would be cut and the run's exit status lost) nor be taken as a break.

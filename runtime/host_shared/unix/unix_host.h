@@ -218,6 +218,9 @@ bool catch_breaks();
 /// Ignores `signal` from now on.
 void ignore_signal(int signal);
 
+/// Ends the process with `status`, running nothing of the C library's.
+[[noreturn]] void exit(uint8_t status);
+
 } // namespace backend
 
 } // namespace os::unix_host
