@@ -6,6 +6,7 @@ import os
 import resource
 import signal
 import subprocess
+import time
 import unittest
 
 import cases
@@ -106,6 +107,13 @@ class LateBreak(unittest.TestCase):
 
 
 
+def cpu_ticks(proc):
+    """The processor time the process has used, in clock ticks."""
+    with open(f"/proc/{proc.pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
 class NonBlockingOutput(unittest.TestCase):
     def test_report_to_a_full_pipe_set_non_blocking_by_the_caller_is_whole(self):
         # Standard output is a pipe whose file description the caller made non-blocking, and
@@ -121,6 +129,10 @@ class NonBlockingOutput(unittest.TestCase):
                 os.close(write_end)
                 write_end = None
                 wait_until_blocked(proc)  # waiting for room in the pipe
+                # ... asleep, watching standard output, not trying again and again.
+                before = cpu_ticks(proc)
+                time.sleep(0.3)
+                self.assertLess(cpu_ticks(proc) - before, 5)
                 with os.fdopen(read_end, "rb") as pipe:
                     read_end = None
                     received = pipe.read()
