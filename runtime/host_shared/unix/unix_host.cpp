@@ -25,7 +25,7 @@ using rt::BreakTarget;
 bool device_hook_installed;
 
 // Out of line, as every failure path is: the services are flattened for their requests.
-[[gnu::noinline]] uint16_t failure(Request kind) {
+[[gnu::noinline, gnu::cold]] uint16_t failure(Request kind) {
     return code_from_errno(last_error, kind, device_hook_installed);
 }
 
@@ -49,7 +49,7 @@ long above_process_handles(long fd, bool keep_in_place, BreakCase kind) {
 }
 
 // Ends an open that failed: nothing is held, so a break that came meanwhile is taken now.
-[[gnu::noinline]] uint16_t failed_open() {
+[[gnu::noinline, gnu::cold]] uint16_t failed_open() {
     breaks.hold_opened(false);
     breaks.take(last_error);
     return failure(Request::open);

@@ -141,7 +141,8 @@ class BreakRules {
     /// waited: answers true when it is made again, false when it gives up, whatever it was
     /// doing lost. A break that gives it up is taken first, which returns only once the run
     /// is ending; one that lets it be made is taken at its end.
-    [[gnu::noinline]] bool made_again(BreakCase request, bool before_start, int& last_error) {
+    [[gnu::noinline, gnu::cold]] bool made_again(BreakCase request, bool before_start,
+                                                 int& last_error) {
         if (before_start) {
             take(last_error);
             return true;
@@ -157,19 +158,19 @@ class BreakRules {
     }
 
     // Out of line, like the rest of what a break or an ending run asks: each request checks.
-    [[gnu::noinline]] Start start_otherwise(BreakCase request) const {
+    [[gnu::noinline, gnu::cold]] Start start_otherwise(BreakCase request) const {
         return effect(request, rt::BreakMoment::before_start) == rt::BreakEffect::if_ready
                    ? Start::if_ready
                    : Start::plain;
     }
 
-    [[gnu::noinline]] void take_if_not_held(BreakCase request, int& last_error) {
+    [[gnu::noinline, gnu::cold]] void take_if_not_held(BreakCase request, int& last_error) {
         if (effect(request, rt::BreakMoment::once_made) != rt::BreakEffect::held)
             run_hook(last_error);
     }
 
     // Out of line: a break is rare, and each request checks for one.
-    [[gnu::noinline]] void run_hook(int& last_error) {
+    [[gnu::noinline, gnu::cold]] void run_hook(int& last_error) {
         square_break_pending = 0;
         const int saved_error = last_error;
         if (hook != nullptr) hook();
