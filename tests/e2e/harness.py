@@ -142,8 +142,16 @@ def traced_requests(argv, cwd, **kwargs):
 
 def run_injected(argv, cwd, path, syscall, nth, fault, timeout=60, **kwargs):
     """Runs with strace failing the nth call of `syscall` made on the file `path` (counted
-    on that file alone); fault is "error=EIO" or "retval=1". Answers (exit status, stdout
-    bytes) of the program."""
+    on that file alone); fault is "error=EIO", "retval=1" or "signal=SIGINT". Answers (exit
+    status, stdout bytes) of the program."""
+    status, out, _ = run_injected_traced(argv, cwd, path, syscall, nth, fault, timeout, **kwargs)
+    return status, out
+
+
+def run_injected_traced(argv, cwd, path, syscall, nth, fault, timeout=60, stdout=subprocess.PIPE,
+                        **kwargs):
+    """As run_injected, and answers the traced calls of `syscall` on `path` too, each as its
+    line of strace's log. `stdout` is where the program's standard output goes."""
     log = os.path.join(cwd, "..", os.path.basename(cwd) + ".inject")
     # The name as the program gives it matches its open; the full name matches the calls on
     # its descriptor, also when the file does not exist yet.
@@ -151,10 +159,12 @@ def run_injected(argv, cwd, path, syscall, nth, fault, timeout=60, **kwargs):
     done = subprocess.run(
         [STRACE, "-qq", "-o", log, "-P", path, "-P", full_path, "-e", f"trace={syscall}",
          "-e", f"inject={syscall}:{fault}:when={nth}", "--"] + list(argv),
-        cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        cwd=cwd, stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
         timeout=timeout, **kwargs)
+    with open(log) as f:
+        calls = f.read().splitlines()
     os.unlink(log)
-    return done.returncode, done.stdout
+    return done.returncode, done.stdout, calls
 
 
 def run_with_break_at(argv, cwd, syscall, nth, timeout=60, **kwargs):

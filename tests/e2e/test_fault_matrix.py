@@ -14,7 +14,7 @@ from collections import Counter
 import cases
 import outcome
 from harness import (STRACE, Workdir, filled_pipe, requests_on, run, run_injected,
-                     run_with_break_at, traced_requests)
+                     run_injected_traced, run_with_break_at, traced_requests)
 
 SQUARE = os.environ.get("SQUARE", "square")
 SITES, _ = cases.load()
@@ -216,12 +216,9 @@ class LateBreakBeforeAWait(unittest.TestCase):
             filled_pipe(write_end)
             with Workdir() as d:
                 d.write("input.txt", b"abc")
-                done = subprocess.run(
-                    [STRACE, "-qq", "-o", "/dev/null", "-P", "input.txt", "-e", "trace=close",
-                     "-e", "inject=close:signal=SIGINT:when=1", "--", SQUARE],
-                    cwd=d.path, stdin=subprocess.DEVNULL, stdout=write_end,
-                    stderr=subprocess.DEVNULL, timeout=20)
-                self.assertEqual(done.returncode, 106)
+                status, _ = run_injected([SQUARE], d.path, "input.txt", "close", 1,
+                                         "signal=SIGINT", timeout=20, stdout=write_end)
+                self.assertEqual(status, 106)
         finally:
             os.close(read_end)
             os.close(write_end)
@@ -265,17 +262,11 @@ class DeviceTakesPartOfAWrite(unittest.TestCase):
         with Workdir() as d:
             d.write("input.txt", b"200")
             os.symlink("/dev/null", d.file("output.txt"))
-            log = d.file("..") + "/" + os.path.basename(d.path) + ".writes"
-            done = subprocess.run(
-                [STRACE, "-qq", "-o", log, "-P", "/dev/null", "-e", "trace=write",
-                 "-e", "inject=write:retval=3:when=1", "--", SQUARE], cwd=d.path,
-                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                timeout=20)
-            with open(log) as f:
-                writes = [m.groups() for m in (re.match(r'write\(\d+, "(.*)", (\d+)\)', line)
-                                               for line in f) if m]
-            os.unlink(log)
-            self.assertEqual((done.returncode, done.stdout), (0, b""))
+            status, out, calls = run_injected_traced([SQUARE], d.path, "/dev/null", "write", 1,
+                                                     "retval=3", timeout=20)
+            writes = [m.groups() for m in (re.match(r'write\(\d+, "(.*)", (\d+)\)', line)
+                                           for line in calls) if m]
+            self.assertEqual((status, out), (0, b""))
             self.assertEqual(writes, [("-25536", "6"), ("536", "3")])
 
 
