@@ -4,6 +4,7 @@ programs and their documentation. VERSION is the project's version; LINTIAN the 
 
 import hashlib
 import os
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -100,6 +101,33 @@ class DebianPackage(unittest.TestCase):
             self.assertEqual(left, [])
 
 
+def pe_imports(image):
+    """The DLLs a PE image imports, and whether it still carries a COFF symbol table."""
+    header = struct.unpack_from("<I", image, 0x3C)[0]
+    assert image[header:header + 4] == b"PE\0\0"
+    sections, optional_size = struct.unpack_from("<H12xH", image, header + 6)
+    symbol_table = struct.unpack_from("<I", image, header + 12)[0]
+    optional = header + 24
+    directories = optional + (112 if image[optional:optional + 2] == b"\x0b\x02" else 96)
+    import_rva = struct.unpack_from("<I", image, directories + 8)[0]
+    table = optional + optional_size
+
+    def offset(rva):
+        for i in range(sections):
+            size, address, _, raw = struct.unpack_from("<IIII", image, table + 40 * i + 8)
+            if address <= rva < address + size:
+                return rva - address + raw
+        raise AssertionError(f"RVA {rva:#x} in no section")
+
+    names = []
+    descriptor = offset(import_rva)
+    while struct.unpack_from("<5I", image, descriptor) != (0,) * 5:
+        name = offset(struct.unpack_from("<I", image, descriptor + 12)[0])
+        names.append(image[name:image.index(b"\0", name)].decode())
+        descriptor += 20
+    return names, symbol_table != 0
+
+
 class Zips(unittest.TestCase):
     def members(self, name):
         with zipfile.ZipFile(os.path.join(DIST, name)) as archive:
@@ -119,8 +147,12 @@ class Zips(unittest.TestCase):
         members = self.members(WINDOWS_ZIP)
         texts = ["README.txt", "MANUAL.txt", "LICENSE.txt", "CHANGELOG.txt"]
         self.assertEqual(sorted(members), sorted(folder + n for n in ["square.exe"] + texts))
-        self.assertTrue(members[folder + "square.exe"].startswith(b"MZ"))
-        self.assertIn(VERSION_MARK, members[folder + "square.exe"])
+        exe = members[folder + "square.exe"]
+        self.assertTrue(exe.startswith(b"MZ"))
+        self.assertIn(VERSION_MARK, exe)
+        # Its own entry and no C run-time: KERNEL32 alone, and stripped.
+        self.assertEqual(pe_imports(exe), (["KERNEL32.dll"], False))
+        self.assertNotIn(b".debug", exe)
         self.check_text(members, [folder + n for n in texts])
 
     def test_dos_program_with_names_of_eight_and_three(self):

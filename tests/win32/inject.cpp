@@ -12,13 +12,46 @@
 //   SQUARE_CHARACTER_DEVICE=FILE              GetFileType calls FILE a character device
 //
 // A fault that is applied says "fault hit" on standard error.
+//
+// Like the program, it links no C run-time: the few string helpers it needs are its own.
 #include <windows.h>
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-
 namespace {
+
+bool same(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
+DWORD length(const char* text) {
+    DWORD n = 0;
+    while (text[n] != '\0')
+        ++n;
+    return n;
+}
+
+// Copies the next word of text, at most size - 1 letters, and answers whether there was one.
+bool next_word(const char*& text, char* word, DWORD size) {
+    while (*text == ' ')
+        ++text;
+    DWORD n = 0;
+    for (; *text != '\0' && *text != ' '; ++text)
+        if (n + 1 < size) word[n++] = *text;
+    word[n] = '\0';
+    return n != 0;
+}
+
+// The decimal number that word is, or -1.
+long number(const char* word) {
+    long value = 0;
+    if (*word == '\0') return -1;
+    for (; *word != '\0'; ++word) {
+        if (*word < '0' || *word > '9') return -1;
+        value = value * 10 + (*word - '0');
+    }
+    return value;
+}
 
 struct Fault {
     char function[16];
@@ -46,8 +79,7 @@ void say(const char* text) {
     static auto write =
         real<BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED)>("WriteFile");
     DWORD written;
-    write(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(strlen(text)), &written,
-          nullptr);
+    write(GetStdHandle(STD_ERROR_HANDLE), text, length(text), &written, nullptr);
 }
 
 void load() {
@@ -56,15 +88,20 @@ void load() {
     char text[80] = {};
     GetEnvironmentVariableA("SQUARE_CHARACTER_DEVICE", character_device, sizeof character_device);
     if (GetEnvironmentVariableA("SQUARE_FAULT", text, sizeof text) == 0) return;
-    if (strcmp(text, "trace") == 0) {
+    if (same(text, "trace")) {
         tracing = true;
         return;
     }
+    char nth[16] = {};
     char action[16] = {};
-    if (sscanf(text, "%15s %15s %d %15s", fault.function, fault.file, &fault.nth, action) != 4)
+    const char* rest = text;
+    if (!next_word(rest, fault.function, sizeof fault.function) ||
+        !next_word(rest, fault.file, sizeof fault.file) || !next_word(rest, nth, sizeof nth) ||
+        !next_word(rest, action, sizeof action))
         return;
-    fault.short_write = strcmp(action, "short") == 0;
-    fault.error = static_cast<DWORD>(strtoul(action, nullptr, 10));
+    fault.nth = static_cast<int>(number(nth));
+    fault.short_write = same(action, "short");
+    fault.error = fault.short_write ? 0 : static_cast<DWORD>(number(action));
 }
 
 const char* file_of(HANDLE handle) {
@@ -83,7 +120,7 @@ bool due(const char* function, const char* file) {
         say(file);
         say("\n");
     }
-    if (strcmp(fault.function, function) != 0 || strcmp(fault.file, file) != 0) return false;
+    if (!same(fault.function, function) || !same(fault.file, file)) return false;
     if (++fault.seen != fault.nth) return false;
     say("fault hit\n");
     return true;
@@ -98,9 +135,10 @@ HANDLE WINAPI create_file(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
     static auto create = real<decltype(&CreateFileA)>("CreateFileA");
     const HANDLE opened = create(name, access, share, security, disposition, flags, template_file);
     if (opened != INVALID_HANDLE_VALUE) {
-        const int slot = strcmp(name, "input.txt") == 0 ? 0 : 1;
+        const int slot = same(name, "input.txt") ? 0 : 1;
         file_handles[slot] = opened;
-        strncpy(file_names[slot], name, sizeof file_names[slot] - 1);
+        for (DWORD i = 0; i + 1 < sizeof file_names[slot] && name[i] != '\0'; ++i)
+            file_names[slot][i] = name[i];
     }
     return opened;
 }
@@ -147,7 +185,7 @@ DWORD WINAPI get_file_type(HANDLE handle) {
         SetLastError(fault.error);
         return FILE_TYPE_UNKNOWN;
     }
-    if (character_device[0] != '\0' && strcmp(character_device, file) == 0) return FILE_TYPE_CHAR;
+    if (character_device[0] != '\0' && same(character_device, file)) return FILE_TYPE_CHAR;
     static auto type = real<decltype(&GetFileType)>("GetFileType");
     return type(handle);
 }
