@@ -14,13 +14,18 @@ SECTIONS
         __init_array_end = .;
     }
     .data : { *(.data .data.*) }
-    .bss (NOLOAD) : {
+    /* Cleared by the start-up, a word at a time. */
+    .bss (NOLOAD) : ALIGN(2) {
         __bss_start = .;
         *(.bss .bss.*)
         *(COMMON)
+        . = ALIGN(2);
         __bss_end = .;
     }
+    __bss_words = (__bss_end - __bss_start) / 2;
+    /* Not cleared: what is here is always written before it is read. */
+    .break_stack (NOLOAD) : { *(.break_stack) }
     /* The stack grows down from the top of the segment; leave it 16 KiB at least. */
-    ASSERT(__bss_end <= 0xC000, "the program does not fit in its segment")
+    ASSERT(. <= 0xC000, "the program does not fit in its segment")
     /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) }
 }

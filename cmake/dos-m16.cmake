@@ -8,5 +8,6 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_ASM_FLAGS_INIT "-m16 -march=i386")
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-pic -fno-pie -fno-asynchronous-unwind-tables -fno-stack-protector -fcf-protection=none -fno-threadsafe-statics -mpreferred-stack-boundary=2")
 set(SQUARE_HOST dos CACHE STRING "")
+# Linked through the compiler, so that link-time optimisation works across the whole program.
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "ld -m elf_i386 --no-warn-rwx-segments -T ${CMAKE_CURRENT_LIST_DIR}/dos-com.ld -o <TARGET> <OBJECTS> --start-group <LINK_LIBRARIES> --end-group")
+    "<CMAKE_CXX_COMPILER> <FLAGS> <LINK_FLAGS> -static -Wl,-m,elf_i386 -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/dos-com.ld -o <TARGET> <OBJECTS> -Wl,--start-group <LINK_LIBRARIES> -Wl,--end-group")

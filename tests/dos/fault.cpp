@@ -28,10 +28,10 @@ uint8_t fault_action;     // decided for the request under way: 0 pass, 1 error,
 uint8_t fault_hit;        // the request named came
 uint8_t fault_trace[600]; // the functions of the run, in order (AH)
 uint16_t fault_trace_length;
-uint16_t fault_exec_sp;          // the stack pointer across the exec, which may lose it
-uint16_t fault_seen;             // requests of the target function so far
-uint8_t fault_device_header[18]; // what BP:SI points at for interrupt 24h: a block device
-void fault_int21();              // fault_int21.S
+[[gnu::used]] uint16_t fault_exec_sp; // the stack pointer across the exec (named in asm below)
+uint16_t fault_seen;                  // requests of the target function so far
+uint8_t fault_device_header[18];      // what BP:SI points at for interrupt 24h: a block device
+void fault_int21();                   // fault_int21.S
 void fault_int23();
 }
 

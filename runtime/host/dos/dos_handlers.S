@@ -58,6 +58,8 @@ square_on_keyboard_break:
     .bss
 square_break_saved_ss: .skip 2
 square_break_saved_sp: .skip 2
+    // A stack needs no clearing: the start-up leaves it out of what it clears.
+    .section .break_stack, "aw", @nobits
     .balign 4
 square_break_stack: .skip 1024
 square_break_stack_top:
