@@ -14,6 +14,9 @@ SECTIONS
         __init_array_end = .;
     }
     .data : { *(.data .data.*) }
+    /* Not cleared: the two channels, every field of which the program sets before it reads
+       one (each variable has a section of its own: -fdata-sections). */
+    .channels (NOLOAD) : { *(.bss._ZN2rt14standard_inputE .bss._ZN2rt15standard_outputE) }
     /* Cleared by the start-up, a word at a time. */
     .bss (NOLOAD) : ALIGN(2) {
         __bss_start = .;
@@ -23,7 +26,7 @@ SECTIONS
         __bss_end = .;
     }
     __bss_words = (__bss_end - __bss_start) / 2;
-    /* Not cleared: what is here is always written before it is read. */
+    /* Not cleared either: a stack. */
     .break_stack (NOLOAD) : { *(.break_stack) }
     /* The stack grows down from the top of the segment; leave it 16 KiB at least. */
     ASSERT(. <= 0xC000, "the program does not fit in its segment")

@@ -27,13 +27,14 @@ void start_up() {
     error_location = {0, 0};
     terminating = false;
 
-    os::install_hooks(on_keyboard_break);
-
-    // Binding sets every field of a channel afresh. The results of these opens are not looked
-    // at: a missing standard handle only shows when it is used.
+    // Binding sets every field of a channel afresh, before a break can make the termination
+    // look at them: so the channels' memory need hold nothing when the program starts. The
+    // results of the opens are not looked at: a missing standard handle only shows when it
+    // is used.
     text::bind(standard_input, "");
-    text::open_for_reading(standard_input);
     text::bind(standard_output, "");
+    os::install_hooks(on_keyboard_break);
+    text::open_for_reading(standard_input);
     text::open_for_writing(standard_output);
 }
 
