@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Measures the Windows and MS-DOS programs against their floors: programs that make the same
+requests and nothing else (floor_win32.c, with its own entry and no C run-time, like
+square.exe; floor_dos.S, a .COM of the same 15 interrupt 21h requests).
+
+    python3 bench/bench_hosts.py [--pairs N] [--series N]
+
+Windows: square.exe and the floor run alternately under Wine, one persistent Wine server for
+both, N pairs in each series; a series gives the ratio of the medians.
+MS-DOS, in DOSBox: the instructions one run executes, counted exactly by COUNT.COM (which runs
+the program under the trap flag; an interrupt 21h request counts as one instruction). DOSBox
+carries out DOS itself in its own code, so this is all of the run's emulated work; the time
+of a DOSBox session moves in steps of DOSBox's own ticks, too coarse to tell the two apart. Needs mingw-w64, wine and dosbox."""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from bench import ROOT, progress, row, sh
+
+GOALS = {"windows": 1.01, "dos": 3.0, "dos size": 4096}
+QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def build_host_program(work, name, toolchain, build_type):
+    tree = os.path.join(work, "build-" + name)
+    sh("cmake", "-S", ROOT, "-B", tree, "-G", "Ninja", f"-DCMAKE_BUILD_TYPE={build_type}",
+       f"-DCMAKE_TOOLCHAIN_FILE={os.path.join(ROOT, 'cmake', toolchain)}")
+    sh("cmake", "--build", tree, "--target", "square")
+    return tree
+
+
+def dos_program(work, source, name):
+    """A .COM from a .S file of bench/: assembled at offset 100h, flat."""
+    obj = os.path.join(work, name + ".o")
+    sh("gcc", "-m16", "-c", "-o", obj, os.path.join(ROOT, "bench", source))
+    out = os.path.join(work, name)
+    sh("ld", "-m", "elf_i386", "-Ttext", "0x100", "--oformat", "binary", "-o", out, obj)
+    return out
+
+
+def windows(work, pairs, series):
+    progress("building square.exe and the Windows floor")
+    exe = os.path.join(build_host_program(work, "windows", "mingw-w64.cmake", "Release"),
+                       "square.exe")
+    floor = os.path.join(work, "floor.exe")
+    sh("x86_64-w64-mingw32-gcc", "-O2", "-nostdlib", "-Wl,-e,floor_start", "-s", "-o", floor,
+       os.path.join(ROOT, "bench", "floor_win32.c"), "-lkernel32")
+    run_dir = os.path.join(work, "windows")
+    os.mkdir(run_dir)
+    with open(os.path.join(run_dir, "input.txt"), "wb") as f:
+        f.write(b"12\r\n")
+    env = dict(os.environ, WINEPREFIX=os.path.join(work, "wineprefix"), WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=")
+    progress("making a Wine prefix")
+    subprocess.run(["setarch", "-R", "wineboot", "--init"], env=env, **QUIET)
+    subprocess.run(["wineserver", "--wait"], env=env, **QUIET)
+    subprocess.run(["setarch", "-R", "wineserver", "-p"], env=env, **QUIET)
+    try:
+        def once(program):
+            start = time.perf_counter()
+            done = subprocess.run(["setarch", "-R", "wine", program], cwd=run_dir, env=env,
+                                  **QUIET)
+            elapsed = time.perf_counter() - start
+            if done.returncode != 0:
+                raise SystemExit(f"{program} failed under Wine: {done.returncode}")
+            return elapsed * 1e6
+
+        for program in (exe, floor):  # Wine's first start of each is slow
+            once(program)
+        ratios = []
+        for n in range(series):
+            progress(f"Windows series {n + 1} of {series}: {pairs} pairs, interleaved")
+            times = ([], [])
+            for i in range(pairs):
+                order = (0, 1) if i % 2 == 0 else (1, 0)
+                for which in order:
+                    times[which].append(once((exe, floor)[which]))
+            ratios.append(row(f"Windows: wall time under Wine, median of {pairs} runs, "
+                              f"series {n + 1} (vs floor)", statistics.median(times[0]),
+                              statistics.median(times[1]), "us", GOALS["windows"]))
+    finally:
+        subprocess.run(["wineserver", "-k"], env=env, **QUIET)
+    print(f"Windows: square.exe {os.path.getsize(exe):,} bytes, imports "
+          f"{', '.join(pe_imports(exe))}; ratios {', '.join(f'{r:.3f}' for r in ratios)}")
+
+
+def pe_imports(path):
+    out = sh("x86_64-w64-mingw32-objdump", "-p", path).stdout.decode()
+    return [line.split(":", 1)[1].strip() for line in out.splitlines() if "DLL Name:" in line]
+
+
+DOSBOX_CONF = """\
+[sdl]
+output=surface
+[cpu]
+core=normal
+cputype=386
+cycles=auto
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+"""
+
+
+def dosbox(drive, batch):
+    with open(os.path.join(drive, "RUN.BAT"), "w", newline="") as f:
+        f.write("@ECHO OFF\r\n" + "".join(line + "\r\n" for line in batch))
+    conf = drive + ".conf"
+    with open(conf, "w") as f:
+        f.write(DOSBOX_CONF)
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    start = time.perf_counter()
+    subprocess.run(["dosbox", "-conf", conf, "-c", f"mount c {drive}", "-c", "c:", "-c",
+                    "call RUN.BAT", "-c", "exit"], env=env, timeout=600, check=True, **QUIET)
+    return time.perf_counter() - start
+
+
+def dos(work):
+    progress("building SQUARE.COM, the DOS floor and COUNT.COM")
+    com = os.path.join(build_host_program(work, "dos", "dos-m16.cmake", "MinSizeRel"),
+                       "square.com")
+    drive = os.path.join(work, "dos")
+    os.mkdir(drive)
+    shutil.copy(com, os.path.join(drive, "SQUARE.COM"))
+    for source, name in (("floor_dos.S", "FLOOR.COM"), ("count_dos.S", "COUNT.COM")):
+        shutil.copy(dos_program(work, source, name), os.path.join(drive, name))
+    with open(os.path.join(drive, "EMPTY.COM"), "wb") as f:
+        f.write(b"\xb8\x00\x4c\xcd\x21")  # mov ax, 4C00h; int 21h
+    with open(os.path.join(drive, "INPUT.TXT"), "wb") as f:
+        f.write(b"12\r\n")
+
+    progress("counting the instructions of a run in DOSBox")
+    dosbox(drive, ["COUNT SQUARE.COM>SQUARE.TXT", "COPY OUTPUT.TXT SQUARE.OUT",
+                   "COUNT FLOOR.COM>FLOOR.TXT", "COPY OUTPUT.TXT FLOOR.OUT"])
+    counts = []
+    for name in ("SQUARE", "FLOOR"):
+        with open(os.path.join(drive, name + ".OUT"), "rb") as f:
+            if f.read() != b"144":
+                raise SystemExit(f"{name}.COM did not write 144 in DOSBox")
+        with open(os.path.join(drive, name + ".TXT")) as f:
+            counts.append(int(f.read()))
+    row("MS-DOS: instructions of one run on \"12\", in DOSBox (vs floor)", counts[0], counts[1],
+        "instructions", GOALS["dos"])
+
+    size = os.path.getsize(com)
+    print(f"MS-DOS: SQUARE.COM {size:,} bytes (goal: under {GOALS['dos size']:,}: "
+          f"{'met' if size < GOALS['dos size'] else 'NOT met'})")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--pairs", type=int, default=200, help="runs of each in a Windows series")
+    parser.add_argument("--series", type=int, default=3)
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(prefix="square-bench-hosts-") as work:
+        print("| measure | square | baseline | ratio | goal |")
+        print("|---|---|---|---|---|", flush=True)
+        dos(work)
+        windows(work, args.pairs, args.series)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,135 @@
+// COUNT.COM PROGRAM.COM: runs the .COM program named, in the current directory, one
+// instruction at a time, and writes to standard output how many instructions it ran, from its
+// first to its exit request. Interrupt 21h requests are counted as the one instruction that
+// makes them (DOS itself is not traced), so the count is the program's own work.
+//
+// It loads the program without starting it (EXEC, AL=1), points the program's terminate
+// address back here, and enters it with the trap flag set: the interrupt 1 handler counts.
+    .code16
+    .text
+    .globl _start
+_start:
+    mov $stack_top, %sp
+    mov $0x100, %bx                         // keep 4 KiB, this image: the program needs room
+    mov $0x4A, %ah
+    int $0x21
+
+    // The name: the command tail, without blanks around it.
+    mov $0x81, %si
+1:  cmpb $' ', (%si)
+    jne 2f
+    inc %si
+    jmp 1b
+2:  mov %si, %dx
+3:  cmpb $' ', (%si)
+    jbe 4f
+    inc %si
+    jmp 3b
+4:  movb $0, (%si)
+
+    mov $0x3501, %ax
+    int $0x21
+    mov %bx, old_trap
+    mov %es, old_trap + 2
+    push %cs
+    pop %es
+    mov $0x2501, %ax
+    mov %dx, %di
+    mov $on_trap, %dx
+    int $0x21
+    mov %di, %dx
+
+    mov %cs, block_tail + 2                 // an empty command tail, and FCBs, of our own
+    mov %cs, block_fcb1 + 2
+    mov %cs, block_fcb2 + 2
+    mov $block, %bx
+    mov $0x4B01, %ax
+    int $0x21
+    jc failed
+    mov $0x62, %ah                          // the program's PSP, now the current one
+    int $0x21
+    mov %bx, %es
+    movw $done, %es:0x0A                    // its terminate address: back here
+    mov %cs, %es:0x0C
+    mov %sp, saved_sp
+
+    cli
+    mov %bx, %ds
+    mov %bx, %es
+    mov %cs:block_sssp + 2, %ss
+    mov %cs:block_sssp, %sp
+    pushw $0x0302                           // IF and TF
+    pushw %cs:block_csip + 2
+    pushw %cs:block_csip
+    xor %ax, %ax
+    iret
+
+done:
+    cli
+    mov %cs, %ax
+    mov %ax, %ss
+    mov %ax, %ds
+    mov %ax, %es
+    mov saved_sp, %sp
+    pushw $0x0202                           // the trap flag off
+    popf
+    push %ds
+    mov $0x2501, %ax
+    lds old_trap, %dx
+    int $0x21
+    pop %ds
+
+    // The count in decimal, then CR LF.
+    mov count, %ax
+    mov count + 2, %dx
+    mov $digits_end, %di
+    mov $10, %cx
+5:  mov %ax, %bx                            // dx:ax / 10, dividing the high word first
+    mov %dx, %ax
+    xor %dx, %dx
+    div %cx
+    xchg %ax, %bx
+    div %cx
+    add $'0', %dl
+    dec %di
+    mov %dl, (%di)
+    mov %bx, %dx
+    mov %ax, %si
+    or %dx, %si
+    jnz 5b
+    mov $0x40, %ah
+    mov $1, %bx
+    mov $digits_end + 2, %cx
+    sub %di, %cx
+    mov %di, %dx
+    int $0x21
+    mov $0x4C00, %ax
+    int $0x21
+
+failed:
+    mov $0x4C02, %ax
+    int $0x21
+
+on_trap:
+    addw $1, %cs:count
+    adcw $0, %cs:count + 2
+    iret
+
+    .balign 2
+count: .word 0, 0
+old_trap: .word 0, 0
+saved_sp: .word 0
+block: .word 0                              // the environment: the same as ours
+block_tail: .word empty_tail, 0
+block_fcb1: .word empty_fcb, 0
+block_fcb2: .word empty_fcb, 0
+block_sssp: .word 0, 0
+block_csip: .word 0, 0
+empty_tail: .byte 0, 13
+empty_fcb: .skip 16
+digits: .skip 10
+digits_end: .byte 13, 10
+    .balign 2
+    .skip 512
+stack_top:
+end_of_image:
