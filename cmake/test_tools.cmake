@@ -9,6 +9,10 @@ set(SQUARE_SKIPPED_CODE 77)
 
 # Sets `var` to the full path of `program`, or to a false value after saying what is missing.
 function(square_find_test_tool var program package)
+    # A tool found by an earlier configure may have been removed since: look again.
+    if(${var} AND NOT EXISTS "${${var}}")
+        unset(${var} CACHE)
+    endif()
     find_program(${var} ${program})
     if(${var})
         return()
