@@ -163,7 +163,10 @@ std::string take_two(TextChannel& channel) {
     text::scan_input(
         channel,
         [](void* state, const uint8_t* bytes, uint16_t) {
-            static_cast<std::string*>(state)->assign(reinterpret_cast<const char*>(bytes), 2);
+            // Two bytes by hand: g++ 12 warns, wrongly, of an overflow in assign(bytes, 2)
+            // once the scan is inlined at link time.
+            auto& into = *static_cast<std::string*>(state);
+            into = {static_cast<char>(bytes[0]), static_cast<char>(bytes[1])};
             return text::ScanAnswer{2, true};
         },
         &taken);
