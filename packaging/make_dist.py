@@ -74,11 +74,36 @@ def gzip_bytes(data):
     return out.getvalue()
 
 
+# The texts in the zips are for a console of 80 columns: no line is longer than this.
+TEXT_WIDTH = 79
+
+
 def manual_as_text(man_page):
     """The manual page as plain text: no overstrike, no escape sequences."""
-    done = subprocess.run(["groff", "-man", "-Tascii", "-P-cbou", man_page], check=True,
+    done = subprocess.run(["groff", "-man", "-Tascii", "-P-cbou", f"-rLL={TEXT_WIDTH}n",
+                           man_page], check=True,
                           stdout=subprocess.PIPE, env={"LC_ALL": "C", "PATH": os.environ["PATH"]})
     return done.stdout.decode("ascii")
+
+
+def changes_as_text(text):
+    """CHANGELOG.md as plain text: its paragraphs and list items wrapped to TEXT_WIDTH."""
+    blocks = []
+    for block in re.split(r"\n\s*\n", text.strip()):
+        if block.startswith("#"):
+            blocks.append(block)
+            continue
+        items = re.split(r"^- ", block, flags=re.M)
+        lines = [wrap(items[0], TEXT_WIDTH, "", "")] if items[0].strip() else []
+        lines += [wrap(item, TEXT_WIDTH, "- ", "  ") for item in items[1:]]
+        blocks.append("\n".join(lines))
+    return "\n\n".join(blocks) + "\n"
+
+
+def platform_readme(name, version, date):
+    """doc/README.NAME.txt, the README of a platform's zip, with the version and date in."""
+    text = read(os.path.join(SOURCE, "doc", f"README.{name}.txt"))
+    return text.replace("@VERSION@", version).replace("@DATE@", date)
 
 
 def crlf(text):
@@ -180,9 +205,8 @@ def main():
     os.makedirs(args.out)
 
     manual = manual_as_text(args.man)
-    readme = read(os.path.join(SOURCE, "README.md"))
     license_text = read(os.path.join(SOURCE, "LICENSE"))
-    changes = read(os.path.join(SOURCE, "CHANGELOG.md"))
+    changes = changes_as_text(read(os.path.join(SOURCE, "CHANGELOG.md")))
     artefacts = []
     for linux in args.linux:
         architecture, program, *strip = linux.split("=")
@@ -194,7 +218,8 @@ def main():
     folder = f"square-{args.version}-windows-x86_64/"
     windows_zip = os.path.join(args.out, f"square-{args.version}-windows-x86_64.zip")
     write_zip(windows_zip, [(folder + "square.exe", exe, True),
-                            (folder + "README.txt", crlf(readme), False),
+                            (folder + "README.txt",
+                             crlf(platform_readme("windows", version, date)), False),
                             (folder + "MANUAL.txt", crlf(manual), False),
                             (folder + "LICENSE.txt", crlf(license_text), False),
                             (folder + "CHANGELOG.txt", crlf(changes), False)], epoch)
@@ -204,7 +229,8 @@ def main():
         com = f.read()
     dos_zip = os.path.join(args.out, f"square-{args.version}-dos.zip")
     # Names of eight and three letters, upper case, as DOS has them.
-    write_zip(dos_zip, [("SQUARE.COM", com, True), ("README.TXT", crlf(readme), False),
+    write_zip(dos_zip, [("SQUARE.COM", com, True),
+                        ("README.TXT", crlf(platform_readme("dos", version, date)), False),
                         ("MANUAL.TXT", crlf(manual), False),
                         ("LICENSE.TXT", crlf(license_text), False),
                         ("CHANGES.TXT", crlf(changes), False)], epoch)

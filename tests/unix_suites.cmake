@@ -40,6 +40,8 @@ if(SQUARE_UNIT_TESTS)
     target_link_libraries(unit_tests PRIVATE square_program square_core square_posix_errors
         square_win32_errors GTest::gtest_main)
     target_include_directories(unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    # The Windows users' README, whose table of errors a test checks.
+    target_compile_definitions(unit_tests PRIVATE SQUARE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     include(GoogleTest)
     gtest_discover_tests(unit_tests)
 endif()

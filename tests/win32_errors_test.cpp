@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+
 namespace {
 
 TEST(Win32Errors, EachErrorHasItsCode) {
@@ -43,6 +48,39 @@ TEST(Win32Errors, EachErrorHasItsCode) {
         EXPECT_EQ(os::code_from_win32(row.error, true), row.with_hook) << row.error;
         EXPECT_EQ(os::code_from_win32(row.error, false), row.without_hook) << row.error;
     }
+}
+
+// The table of statuses in the Windows users' README names, in each row, the Win32 errors
+// behind that status as "NAME, number": each must be what the table above makes of it.
+TEST(Win32Errors, TheWindowsReadmeGivesEachErrorItsCode) {
+    std::ifstream readme(SQUARE_SOURCE_DIR "/doc/README.windows.txt");
+    ASSERT_TRUE(readme.is_open());
+    const std::regex row_start(R"(^ {0,5}(\d{1,3})  (.*))");
+    const std::regex continued(R"(^ {8}(\S.*))");
+    const std::regex named_error(R"((ERROR_[A-Z_]+), (\d+))");
+    std::map<int, std::string> rows; // status: the text of its row
+    bool in_table = false;
+    int status = -1;
+    for (std::string line; std::getline(readme, line);) {
+        std::smatch match;
+        if (line.rfind("Status  Meaning", 0) == 0)
+            in_table = true;
+        else if (!in_table)
+            continue;
+        else if (line.empty())
+            break;
+        else if (std::regex_match(line, match, row_start))
+            rows[status = std::stoi(match[1])] = match[2];
+        else if (std::regex_match(line, match, continued) && status >= 0)
+            rows[status] += " " + match[1].str();
+    }
+    int named = 0;
+    for (const auto& [code, text] : rows)
+        for (std::sregex_iterator it(text.begin(), text.end(), named_error), end; it != end;
+             ++it, ++named)
+            EXPECT_EQ(os::code_from_win32(std::stoul((*it)[2]), true), code) << (*it)[1];
+    EXPECT_GE(rows.size(), 15u);
+    EXPECT_GE(named, 20);
 }
 
 } // namespace

@@ -4,6 +4,7 @@ programs and their documentation. VERSION is the project's version; LINTIAN the 
 
 import hashlib
 import os
+import re
 import struct
 import subprocess
 import tempfile
@@ -135,12 +136,27 @@ class Zips(unittest.TestCase):
             return {info.filename: archive.read(info) for info in archive.infolist()}
 
     def check_text(self, members, names):
+        """Plain text for a console of 80 columns: CR LF line ends, 79 columns at most."""
         for name in names:
             text = members[name]
             self.assertGreater(len(text), 100, name)
             self.assertNotIn(b"\x1b", text, name)  # no terminal escapes
             self.assertNotIn(b"\x08", text, name)  # no overstrike
+            self.assertNotIn(b"\t", text, name)
             self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), f"{name}: CR LF lines")
+            self.assertTrue(text.endswith(b"\r\n"), name)
+            long_lines = [line for line in text.decode("ascii").split("\r\n") if len(line) > 79]
+            self.assertEqual(long_lines, [], f"{name}: lines over 79 columns")
+
+    def check_readme(self, readme, platform_words):
+        """The README of a platform's zip: written for it, with the version and date in."""
+        text = readme.decode("ascii")
+        self.assertIn(f"Version {VERSION} (", text)
+        self.assertIsNone(re.search(r"@[A-Z]+@", text))  # every placeholder filled in
+        for word in platform_words:
+            self.assertIn(word, text)
+        for word in ("errno", "ENOENT", "/dev/", "```", "nohup"):  # nothing of Linux's
+            self.assertNotIn(word, text)
 
     def test_windows_program_with_its_documentation(self):
         folder = f"square-{VERSION}-windows-x86_64/"
@@ -154,6 +170,9 @@ class Zips(unittest.TestCase):
         self.assertEqual(pe_imports(exe), (["KERNEL32.dll"], False))
         self.assertNotIn(b".debug", exe)
         self.check_text(members, [folder + n for n in texts])
+        self.check_readme(members[folder + "README.txt"],
+                          ["%ERRORLEVEL%", "$LASTEXITCODE", "PowerShell", "Ctrl-Break",
+                           "ERROR_SHARING_VIOLATION, 32", "ERROR_BROKEN_PIPE, 109"])
 
     def test_dos_program_with_names_of_eight_and_three(self):
         members = self.members(DOS_ZIP)
@@ -163,8 +182,12 @@ class Zips(unittest.TestCase):
             stem, extension = name.split(".")
             self.assertTrue(len(stem) <= 8 and len(extension) <= 3 and name.isupper(), name)
         self.assertIn(VERSION_MARK, members["SQUARE.COM"])
+        self.assertLess(len(members["SQUARE.COM"]), 4096)
         self.assertIn(f"square {VERSION}".encode(), members["MANUAL.TXT"])
         self.check_text(members, ["CHANGES.TXT", "LICENSE.TXT", "MANUAL.TXT", "README.TXT"])
+        self.check_readme(members["README.TXT"],
+                          ["IF ERRORLEVEL", "COMMAND.COM", "80386", "Ctrl-Break",
+                           "Critical errors", "BREAK ON"])
 
 
 if __name__ == "__main__":
