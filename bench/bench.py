@@ -5,13 +5,16 @@ Every figure is a ratio against its baseline measured in the same run, interleav
 The C library host (built over glibc, and over musl where musl-tools is installed) is measured
 too, for comparison: the goals are the release program's.
 
-    python3 bench/bench.py [--runs N]
+    python3 bench/bench.py [--runs N] [--doc]
 
 It builds what it needs (the program as released, in a build tree of its own, and the C
 programs with gcc -O2 -static) and prints a table, with a line on standard error before each
-step. Needs valgrind for the instruction counts."""
+step. Needs valgrind for the instruction counts. With --doc it also puts what it printed in
+doc/internals.md, in place of the figures of its last run there: the figures in the docs are
+never copied by hand."""
 
 import argparse
+import datetime
 import os
 import re
 import subprocess
@@ -20,6 +23,39 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GOALS = {"instructions": 1.05, "wall": 1.05, "scaling": 1.10, "memory": 1.10}
+
+
+DOC = os.path.join(ROOT, "doc", "internals.md")
+
+
+class Printed:
+    """Standard output, kept as well as printed, for --doc."""
+
+    def __init__(self):
+        self.out, self.parts = sys.stdout, []
+        sys.stdout = self
+
+    def write(self, text):
+        self.parts.append(text)
+        return self.out.write(text)
+
+    def flush(self):
+        self.out.flush()
+
+    def publish(self, script):
+        """Puts what was printed in DOC, between the two marks of `script`."""
+        sys.stdout = self.out
+        begin, end = f"<!-- {script}: begin -->\n", f"<!-- {script}: end -->\n"
+        with open(DOC) as f:
+            text = f.read()
+        if begin not in text or end not in text:
+            raise SystemExit(f"{DOC} has no marks for {script}")
+        stamp = (f"Printed by `python3 bench/{script} --doc` on {datetime.date.today()}, on a "
+                 f"machine of {os.cpu_count()} processors:\n\n")
+        head, rest = text.split(begin, 1)
+        with open(DOC, "w") as f:
+            f.write(head + begin + stamp + "".join(self.parts).rstrip("\n") + "\n" + end +
+                    rest.split(end, 1)[1])
 
 
 def sh(*argv, **kwargs):
@@ -94,7 +130,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--runs", type=int, default=3000, help="runs of each for wall time")
     parser.add_argument("--scaling-runs", type=int, default=31)
+    parser.add_argument("--doc", action="store_true", help="put the figures in " + DOC)
     args = parser.parse_args()
+    printed = Printed()
 
     with tempfile.TemporaryDirectory(prefix="square-bench-") as work:
         p = build(work)
@@ -144,6 +182,8 @@ def main():
             f"{o / 1000:.2f} / {b / 1000:.2f} ms" for o, b in per_mib))
         print("square grows as the read loop does when the ratios above stay level.")
         print(f"square, stripped as released: {stripped_size(work, p['square']):,} bytes")
+    if args.doc:
+        printed.publish("bench.py")
 
 
 if __name__ == "__main__":

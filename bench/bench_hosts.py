@@ -3,7 +3,7 @@
 requests and nothing else (floor_win32.c, with its own entry and no C run-time, like
 square.exe; floor_dos.S, a .COM of the same 15 interrupt 21h requests).
 
-    python3 bench/bench_hosts.py [--pairs N] [--series N]
+    python3 bench/bench_hosts.py [--pairs N] [--series N] [--doc]
 
 Windows: square.exe and the floor run alternately under Wine, one persistent Wine server for
 both, N pairs in each series; a series gives the ratio of the medians.
@@ -21,7 +21,7 @@ import sys
 import tempfile
 import time
 
-from bench import ROOT, progress, row, sh
+from bench import DOC, ROOT, Printed, progress, row, sh
 
 GOALS = {"windows": 1.01, "dos": 3.0, "dos size": 4096}
 QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -158,12 +158,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--pairs", type=int, default=200, help="runs of each in a Windows series")
     parser.add_argument("--series", type=int, default=3)
+    parser.add_argument("--doc", action="store_true", help="put the figures in " + DOC)
     args = parser.parse_args()
+    printed = Printed()
     with tempfile.TemporaryDirectory(prefix="square-bench-hosts-") as work:
         print("| measure | square | baseline | ratio | goal |")
         print("|---|---|---|---|---|", flush=True)
         dos(work)
         windows(work, args.pairs, args.series)
+    if args.doc:
+        printed.publish("bench_hosts.py")
 
 
 if __name__ == "__main__":
