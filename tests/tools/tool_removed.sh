@@ -1,10 +1,13 @@
 #!/bin/sh
 # A test tool that one configure found and that is removed before the next: under CI the next
 # configure must stop and name it, not pass on the path it remembers.
-#     tool_removed.sh CMAKE TEST_TOOLS_FILE
+#     tool_removed.sh CMAKE TEST_TOOLS_FILE GENERATOR MAKE_PROGRAM
+# (the generator and its build program are this build's: a machine may have no other)
 set -eu
 cmake=$1
 tools_file=$2
+generator=$3
+make_program=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
@@ -17,7 +20,8 @@ include($tools_file)
 square_find_test_tool(TOOL square-test-tool square-test-tool)
 EOF
 configure() {
-    PATH="$work/bin:$PATH" CI=true "$cmake" -S "$work" -B "$work/build" >"$work/log" 2>&1
+    PATH="$work/bin:$PATH" CI=true "$cmake" -S "$work" -B "$work/build" -G "$generator" \
+        -DCMAKE_MAKE_PROGRAM="$make_program" >"$work/log" 2>&1
 }
 configure || { cat "$work/log"; exit 1; }
 rm "$work/bin/square-test-tool"
