@@ -86,8 +86,8 @@ def windows(work, pairs, series):
                               statistics.median(times[1]), "us", GOALS["windows"]))
     finally:
         subprocess.run(["wineserver", "-k"], env=env, **QUIET)
-    print(f"Windows: square.exe {os.path.getsize(exe):,} bytes, imports "
-          f"{', '.join(pe_imports(exe))}; ratios {', '.join(f'{r:.3f}' for r in ratios)}")
+    return (f"Windows: square.exe {os.path.getsize(exe):,} bytes, imports "
+            f"{', '.join(pe_imports(exe))}; ratios {', '.join(f'{r:.3f}' for r in ratios)}")
 
 
 def pe_imports(path):
@@ -150,8 +150,8 @@ def dos(work):
         "instructions", GOALS["dos"])
 
     size = os.path.getsize(com)
-    print(f"MS-DOS: SQUARE.COM {size:,} bytes (goal: under {GOALS['dos size']:,}: "
-          f"{'met' if size < GOALS['dos size'] else 'NOT met'})")
+    return (f"MS-DOS: SQUARE.COM {size:,} bytes (goal: under {GOALS['dos size']:,}: "
+            f"{'met' if size < GOALS['dos size'] else 'NOT met'})")
 
 
 def main():
@@ -164,8 +164,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="square-bench-hosts-") as work:
         print("| measure | square | baseline | ratio | goal |")
         print("|---|---|---|---|---|", flush=True)
-        dos(work)
-        windows(work, args.pairs, args.series)
+        summary = [dos(work), windows(work, args.pairs, args.series)]
+        print("\n" + "\n".join(summary))
     if args.doc:
         printed.publish("bench_hosts.py")
 
