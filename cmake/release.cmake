@@ -37,6 +37,7 @@ add_host_program(dos dos-m16.cmake MinSizeRel square.com)
 # The Linux program for the other processors with a folder of stubs, for their packages.
 add_host_program(linux-aarch64 aarch64-linux.cmake Release square)
 add_host_program(linux-riscv64 riscv64-linux.cmake Release square)
+add_host_program(linux-i686 i686-linux.cmake Release square)
 
 add_custom_target(dist ALL
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/make_dist.py
@@ -44,12 +45,13 @@ add_custom_target(dist ALL
         --linux ${SQUARE_DEBIAN_ARCHITECTURE}=$<TARGET_FILE:square>=${CMAKE_STRIP}
         --linux arm64=${CMAKE_BINARY_DIR}/linux-aarch64/square=aarch64-linux-gnu-strip
         --linux riscv64=${CMAKE_BINARY_DIR}/linux-riscv64/square=riscv64-linux-gnu-strip
+        --linux i386=${CMAKE_BINARY_DIR}/linux-i686/square=i686-linux-gnu-strip
         --windows ${CMAKE_BINARY_DIR}/windows/square.exe
         --dos ${CMAKE_BINARY_DIR}/dos/square.com
         --man ${CMAKE_BINARY_DIR}/square.1
         --maintainer ${SQUARE_MAINTAINER}
         --out ${SQUARE_DIST_DIR}
-    DEPENDS square windows dos linux-aarch64 linux-riscv64
+    DEPENDS square windows dos linux-aarch64 linux-riscv64 linux-i686
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Release artefacts in ${SQUARE_DIST_DIR}"
     VERBATIM)

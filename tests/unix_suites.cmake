@@ -46,6 +46,12 @@ if(SQUARE_UNIT_TESTS)
     gtest_discover_tests(unit_tests)
 endif()
 
+if(SQUARE_UNIT_TESTS AND TARGET square_linux_stubs)
+    add_executable(stub_calls_test stub_calls_test.cpp)
+    target_link_libraries(stub_calls_test PRIVATE square_linux_stubs GTest::gtest_main)
+    gtest_discover_tests(stub_calls_test)
+endif()
+
 if(TARGET entry_probe)
     # The program's own entry runs the static constructors before main.
     add_test(NAME entry_runs_static_constructors COMMAND entry_probe)

@@ -17,7 +17,13 @@ LINTIAN = os.environ.get("LINTIAN", "lintian")
 VERSION_MARK = b"square " + VERSION.encode() + b"\0"
 
 DEB = f"square_{VERSION}_amd64.deb"  # this machine's: installed in the test
-DEBS = [f"square_{VERSION}_{a}.deb" for a in ("amd64", "arm64", "riscv64")]
+# Each Debian architecture's program: ELF machine, class (1: 32-bit, 2: 64-bit), byte order
+# (1: little-endian, 2: big-endian).
+ELF = {"amd64": (0x3E, 2, 1), "arm64": (0xB7, 2, 1), "riscv64": (0xF3, 2, 1),
+       "i386": (0x03, 1, 1)}
+DEBS = [f"square_{VERSION}_{a}.deb" for a in ELF]
+# The most a stripped program may weigh.
+PROGRAM_LIMIT = 16 * 1024
 WINDOWS_ZIP = f"square-{VERSION}-windows-x86_64.zip"
 DOS_ZIP = f"square-{VERSION}-dos.zip"
 
@@ -62,15 +68,18 @@ class DebianPackage(unittest.TestCase):
                 self.assertEqual(fields.split(), ["Version:", VERSION, "Architecture:",
                                                   architecture])
 
-    def test_each_program_is_for_its_architecture(self):
-        machines = {"amd64": b"\x3e\x00", "arm64": b"\xb7\x00", "riscv64": b"\xf3\x00"}
+    def test_each_program_is_for_its_architecture_and_small(self):
         for deb in DEBS:
             with self.subTest(deb):
                 program = run(["sh", "-c", f"dpkg-deb --fsys-tarfile '{artefact(deb)}' | "
                                "tar -xO ./usr/bin/square"], check=True).stdout
-                architecture = deb.rsplit("_", 1)[1].split(".")[0]
-                self.assertEqual(program[18:20], machines[architecture])  # ELF e_machine
+                machine, elf_class, byte_order = ELF[deb.rsplit("_", 1)[1].split(".")[0]]
+                self.assertEqual(program[:4], b"\x7fELF")
+                self.assertEqual((program[4], program[5]), (elf_class, byte_order))
+                order = "little" if byte_order == 1 else "big"
+                self.assertEqual(int.from_bytes(program[18:20], order), machine)
                 self.assertIn(VERSION_MARK, program)
+                self.assertLessEqual(len(program), PROGRAM_LIMIT)
 
     def test_installs_runs_and_removes(self):
         with tempfile.TemporaryDirectory(prefix="square-dpkg-") as root:

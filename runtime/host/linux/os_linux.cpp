@@ -48,7 +48,7 @@ extern "C" void on_sigint(int, siginfo_t*, void* context) {
 
 long set_signal(int signal, const KernelSigaction* action, KernelSigaction* saved) {
     return system_call(SYS_rt_sigaction, signal, reinterpret_cast<long>(action),
-                       reinterpret_cast<long>(saved), sizeof(unsigned long));
+                       reinterpret_cast<long>(saved), sizeof action->mask);
 }
 
 bool made_again(BreakCase kind, long result, long fd, short events);
@@ -133,7 +133,7 @@ long backend::duplicate_above_process_handles(long fd, BreakCase kind) {
 
 bool backend::query(long fd, unsigned& mode, BreakCase request_kind) {
     arch::KernelStat info;
-    if (request(request_kind, 0, SYS_fstat, fd, reinterpret_cast<long>(&info), 0) != 0)
+    if (request(request_kind, 0, arch::SYS_FSTAT, fd, reinterpret_cast<long>(&info), 0) != 0)
         return false;
     mode = info.mode;
     return true;

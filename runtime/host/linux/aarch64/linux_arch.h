@@ -6,6 +6,7 @@
 #include "runtime/host/linux/generic_kernel_stat.h"
 
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/ucontext.h>
 
 namespace os::arch {
@@ -38,6 +39,9 @@ struct KernelSigaction {
 inline KernelSigaction signal_action(unsigned long handler, unsigned long flags) {
     return {handler, flags, nullptr, 0};
 }
+
+/// The query of a descriptor.
+constexpr long SYS_FSTAT = SYS_fstat;
 
 /// What fstat answers comes in the kernel's generic layout.
 using KernelStat = GenericKernelStat;

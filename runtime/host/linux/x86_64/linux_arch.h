@@ -4,6 +4,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/ucontext.h>
 
 namespace os::arch {
@@ -39,6 +40,9 @@ inline KernelSigaction signal_action(unsigned long handler, unsigned long flags)
     constexpr unsigned long SA_RESTORER_FLAG = 0x04000000;
     return {handler, flags | SA_RESTORER_FLAG, square_restore_signal_frame, 0};
 }
+
+/// The query of a descriptor.
+constexpr long SYS_FSTAT = SYS_fstat;
 
 /// The kernel's own layout of what fstat answers (not the C library's struct stat).
 struct KernelStat {

@@ -1,0 +1,46 @@
+// The Linux host's system calls as this processor makes them: the inline system call of
+// linux_arch.h and the break-aware one of syscall.S both answer a result, or the failure as a
+// negative error number, whatever way the processor's kernel marks a failure (a negative
+// value, a flag register, a condition bit); and the break-aware one gives a request up when a
+// break is pending.
+#include "linux_arch.h"
+
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+extern "C" {
+volatile int square_break_pending; // the Unix layer's, which this test does not link
+long square_waitable_syscall(long number, long a, long b, long c, long d);
+}
+
+namespace {
+
+TEST(StubCalls, InlineCallAnswersAResultOrANegativeErrorNumber) {
+    EXPECT_EQ(os::arch::system_call(SYS_getpid, 0), static_cast<long>(getpid()));
+    EXPECT_EQ(os::arch::system_call(SYS_close, -1), -EBADF);
+    EXPECT_EQ(os::arch::system_call(SYS_openat, AT_FDCWD,
+                                    reinterpret_cast<long>("/no/such/square/file"), O_RDONLY),
+              -ENOENT);
+}
+
+TEST(StubCalls, BreakAwareCallAnswersAResultOrANegativeErrorNumber) {
+    square_break_pending = 0;
+    EXPECT_EQ(square_waitable_syscall(SYS_getpid, 0, 0, 0, 0), static_cast<long>(getpid()));
+    EXPECT_EQ(square_waitable_syscall(SYS_close, -1, 0, 0, 0), -EBADF);
+    // Every argument reaches the kernel: a descriptor copied at or above 100 by fcntl.
+    const long copy = square_waitable_syscall(SYS_fcntl, 0, F_DUPFD, 100, 0);
+    EXPECT_GE(copy, 100);
+    EXPECT_EQ(square_waitable_syscall(SYS_close, copy, 0, 0, 0), 0);
+}
+
+TEST(StubCalls, BreakAwareCallGivesUpWhenABreakIsPending) {
+    square_break_pending = 1;
+    EXPECT_EQ(square_waitable_syscall(SYS_getpid, 0, 0, 0, 0), -ECANCELED);
+    square_break_pending = 0;
+}
+
+} // namespace
