@@ -1,13 +1,5 @@
-# Cross-building the Linux program for riscv64 with Debian's cross toolchain; its programs run
-# under qemu's user-mode emulator.
-set(CMAKE_SYSTEM_NAME Linux)
+# Linux on riscv64, tested under qemu.
 set(CMAKE_SYSTEM_PROCESSOR riscv64)
-set(CMAKE_CXX_COMPILER riscv64-linux-gnu-g++)
-set(CMAKE_ASM_COMPILER riscv64-linux-gnu-gcc)
-set(CMAKE_STRIP riscv64-linux-gnu-strip)
-set(CMAKE_FIND_ROOT_PATH /usr/riscv64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(SQUARE_HOST linux CACHE STRING "")
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-riscv64 -L /usr/riscv64-linux-gnu)
+set(SQUARE_CROSS_TRIPLE riscv64-linux-gnu)
+set(SQUARE_CROSS_QEMU qemu-riscv64)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -35,4 +35,16 @@ int memcmp(const void* left, const void* right, size_t count) {
         if (*a != *b) return *a - *b;
     return 0;
 }
+
+#if defined(__arm__)
+// 32-bit ARM divides in the compiler's support library, which calls these on a division by
+// zero; its own versions raise SIGFPE through the C library. The program divides only by
+// constants, so these are never reached: they answer 0, as the ARM run-time ABI allows.
+int __aeabi_idiv0(int) {
+    return 0;
+}
+long long __aeabi_ldiv0(long long) {
+    return 0;
+}
+#endif
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "runtime/host/linux/generic_kernel_stat.h"
+#include "runtime/host/linux/kernel_sigaction.h"
 
 #include <signal.h>
 #include <sys/syscall.h>
@@ -26,18 +27,10 @@ inline unsigned long long& interrupted_pc(void* context) {
     return static_cast<ucontext_t*>(context)->uc_mcontext.pc;
 }
 
-/// The kernel's own layout of a signal action.
-struct KernelSigaction {
-    unsigned long handler; // the function, or SIG_DFL or SIG_IGN
-    unsigned long flags;
-    void (*restorer)();
-    unsigned long mask;
-};
-
 /// An action with no signal masked. With no restorer given, the handler returns through the
 /// kernel's own trampoline in the vDSO.
 inline KernelSigaction signal_action(unsigned long handler, unsigned long flags) {
-    return {handler, flags, nullptr, 0};
+    return {handler, flags, nullptr, {}};
 }
 
 /// The query of a descriptor.

@@ -3,6 +3,7 @@
 // answers in the stat64 layout.
 #pragma once
 
+#include "runtime/host/linux/kernel_sigaction.h"
 #include "runtime/host/linux/kernel_stat64.h"
 
 #include <signal.h>
@@ -24,21 +25,9 @@ inline greg_t& interrupted_pc(void* context) {
     return static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_EIP];
 }
 
-/// The kernel's own layout of a signal action: its mask is 64 bits, as on every processor.
-struct KernelSigaction {
-    unsigned long handler; // the function, or SIG_DFL or SIG_IGN
-    unsigned long flags;
-    void (*restorer)();
-    unsigned long long mask;
-};
-static_assert(sizeof(KernelSigaction) == 20);
-
-extern "C" void square_restore_signal_frame(); // syscall.S
-
 /// An action with no signal masked; the handler returns through square_restore_signal_frame.
 inline KernelSigaction signal_action(unsigned long handler, unsigned long flags) {
-    constexpr unsigned long SA_RESTORER_FLAG = 0x04000000;
-    return {handler, flags | SA_RESTORER_FLAG, square_restore_signal_frame, 0};
+    return signal_action_restored_by_stub(handler, flags);
 }
 
 static_assert(sizeof(KernelStat) == 96); // i386 aligns 64-bit fields to 4 bytes

@@ -3,6 +3,8 @@
 // fstat answers.
 #pragma once
 
+#include "runtime/host/linux/kernel_sigaction.h"
+
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/ucontext.h>
@@ -24,21 +26,9 @@ inline greg_t& interrupted_pc(void* context) {
     return static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP];
 }
 
-/// The kernel's own layout of a signal action.
-struct KernelSigaction {
-    unsigned long handler; // the function, or SIG_DFL or SIG_IGN
-    unsigned long flags;
-    void (*restorer)();
-    unsigned long mask;
-};
-
-extern "C" void square_restore_signal_frame(); // syscall.S
-
-/// An action with no signal masked; the handler returns through square_restore_signal_frame,
-/// which the kernel on x86-64 needs to be told of.
+/// An action with no signal masked; the handler returns through square_restore_signal_frame.
 inline KernelSigaction signal_action(unsigned long handler, unsigned long flags) {
-    constexpr unsigned long SA_RESTORER_FLAG = 0x04000000;
-    return {handler, flags | SA_RESTORER_FLAG, square_restore_signal_frame, 0};
+    return signal_action_restored_by_stub(handler, flags);
 }
 
 /// The query of a descriptor.
