@@ -29,7 +29,8 @@ SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "break_window.
 SYS_READ, SYS_OPENAT, NUMBER_REGISTER = {
     "x86_64": (0, 257, "rax"), "i686": (3, 295, "eax"), "arm": (3, 322, "r7"),
     "aarch64": (63, 56, "x8"), "riscv64": (63, 56, "a7"), "mips64el": (5000, 5247, "v0"),
-    "mipsel": (4003, 4288, "v0")}.get(ARCH, (None, None, None))
+    "mipsel": (4003, 4288, "v0"), "ppc64le": (3, 286, "r0"), "s390x": (3, 288, "r1")}.get(
+        ARCH, (None, None, None))
 # The most instructions a window may have.
 WINDOW_LIMIT = 10 if WINDOW == "stubs" else 64
 

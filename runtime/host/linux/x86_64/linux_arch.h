@@ -1,9 +1,10 @@
 // What the Linux host needs to know of x86-64: the system-call instruction, where a signal context
-// keeps the interrupted program counter, and the kernel's layouts of a signal action and of what
-// fstat answers.
+// keeps the interrupted program counter, and which of the kernel's layouts of a signal action
+// and of what fstat answers it has.
 #pragma once
 
 #include "runtime/host/linux/kernel_sigaction.h"
+#include "runtime/host/linux/kernel_stat_long_nlink.h"
 
 #include <signal.h>
 #include <sys/syscall.h>
@@ -34,15 +35,7 @@ inline KernelSigaction signal_action(unsigned long handler, unsigned long flags)
 /// The query of a descriptor.
 constexpr long SYS_FSTAT = SYS_fstat;
 
-/// The kernel's own layout of what fstat answers (not the C library's struct stat).
-struct KernelStat {
-    unsigned long dev, ino, nlink;
-    unsigned int mode, uid, gid, pad0;
-    unsigned long rdev;
-    long size, blksize, blocks;
-    unsigned long atime, atime_nsec, mtime, mtime_nsec, ctime, ctime_nsec;
-    long unused[3];
-};
-static_assert(sizeof(KernelStat) == 144);
+/// What fstat answers comes with the link count before the mode.
+using KernelStat = LongNlinkKernelStat;
 
 } // namespace os::arch

@@ -1,0 +1,51 @@
+// What the Linux host needs to know of 64-bit POWER (ppc64el): the system-call instruction and
+// how it answers a failure, where a signal context keeps the interrupted program counter, and
+// which of the kernel's layouts of a signal action and of what fstat answers it has.
+#pragma once
+
+#include "runtime/host/linux/kernel_sigaction.h"
+#include "runtime/host/linux/kernel_stat_long_nlink.h"
+
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/ucontext.h>
+
+namespace os::arch {
+
+/// The kernel answers a failure with the error number in r3 and CR0's summary-overflow bit
+/// set: made here the program's negative error number.
+inline long system_call(long number, long a, long b = 0, long c = 0, long d = 0) {
+    register long r0 asm("r0") = number;
+    register long r3 asm("r3") = a;
+    register long r4 asm("r4") = b;
+    register long r5 asm("r5") = c;
+    register long r6 asm("r6") = d;
+    asm volatile("sc\n\t"
+                 "bns+ 1f\n\t"
+                 "neg %1, %1\n"
+                 "1:"
+                 : "+r"(r0), "+r"(r3), "+r"(r4), "+r"(r5), "+r"(r6)
+                 :
+                 : "r7", "r8", "r9", "r10", "r11", "r12", "cr0", "ctr", "xer", "memory");
+    return r3;
+}
+
+/// The program counter that a signal interrupted, in the handler's context: the saved
+/// registers' NIP, 32.
+inline unsigned long& interrupted_pc(void* context) {
+    return static_cast<ucontext_t*>(context)->uc_mcontext.gp_regs[32];
+}
+
+/// An action with no signal masked. With no restorer given, the handler returns through the
+/// kernel's own trampoline in the vDSO.
+inline KernelSigaction signal_action(unsigned long handler, unsigned long flags) {
+    return {handler, flags, nullptr, {}};
+}
+
+/// The query of a descriptor.
+constexpr long SYS_FSTAT = SYS_fstat;
+
+/// What fstat answers comes with the link count before the mode.
+using KernelStat = LongNlinkKernelStat;
+
+} // namespace os::arch

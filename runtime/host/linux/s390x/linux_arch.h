@@ -1,0 +1,43 @@
+// What the Linux host needs to know of s390x: the system-call instruction, where a signal
+// context keeps the interrupted program counter, and which of the kernel's layouts of a signal
+// action and of what fstat answers it has.
+#pragma once
+
+#include "runtime/host/linux/kernel_sigaction.h"
+#include "runtime/host/linux/kernel_stat_long_nlink.h"
+
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/ucontext.h>
+
+namespace os::arch {
+
+inline long system_call(long number, long a, long b = 0, long c = 0, long d = 0) {
+    register long r1 asm("r1") = number;
+    register long r2 asm("r2") = a;
+    register long r3 asm("r3") = b;
+    register long r4 asm("r4") = c;
+    register long r5 asm("r5") = d;
+    asm volatile("svc 0" : "+r"(r2) : "r"(r1), "r"(r3), "r"(r4), "r"(r5) : "memory");
+    return r2;
+}
+
+/// The program counter that a signal interrupted, in the handler's context: the address in
+/// the saved program status word.
+inline unsigned long& interrupted_pc(void* context) {
+    return static_cast<ucontext_t*>(context)->uc_mcontext.psw.addr;
+}
+
+/// An action with no signal masked. With no restorer given, the kernel returns from the
+/// handler through a trampoline of its own.
+inline KernelSigaction signal_action(unsigned long handler, unsigned long flags) {
+    return {handler, flags, nullptr, {}};
+}
+
+/// The query of a descriptor.
+constexpr long SYS_FSTAT = SYS_fstat;
+
+/// What fstat answers comes with the link count before the mode.
+using KernelStat = LongNlinkKernelStat;
+
+} // namespace os::arch
