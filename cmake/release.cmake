@@ -7,7 +7,8 @@ set(SQUARE_DIST_DIR ${PROJECT_SOURCE_DIR}/dist CACHE PATH "Where the release art
 set(SQUARE_MAINTAINER "The square developers <square@example.org>" CACHE STRING
     "The maintainer named by the Debian package")
 
-set(DEBIAN_ARCHITECTURES x86_64=amd64 aarch64=arm64 riscv64=riscv64 i686=i386)
+set(DEBIAN_ARCHITECTURES x86_64=amd64 aarch64=arm64 riscv64=riscv64 i686=i386 arm=armhf
+    mips64el=mips64el mipsel=mipsel ppc64le=ppc64el s390x=s390x)
 foreach(pair IN LISTS DEBIAN_ARCHITECTURES)
     string(REPLACE "=" ";" pair ${pair})
     list(GET pair 0 processor)
@@ -34,24 +35,45 @@ function(add_host_program name toolchain build_type program)
 endfunction()
 add_host_program(windows mingw-w64.cmake Release square.exe)
 add_host_program(dos dos-m16.cmake MinSizeRel square.com)
-# The Linux program for the other processors with a folder of stubs, for their packages.
-add_host_program(linux-aarch64 aarch64-linux.cmake Release square)
-add_host_program(linux-riscv64 riscv64-linux.cmake Release square)
-add_host_program(linux-i686 i686-linux.cmake Release square)
+# The Linux program for every other processor with a folder of stubs, for its package: each
+# Debian architecture, its toolchain file in cmake/ and its cross tools' prefix.
+set(SQUARE_OTHER_LINUX
+    arm64=aarch64-linux.cmake=aarch64-linux-gnu
+    riscv64=riscv64-linux.cmake=riscv64-linux-gnu
+    i386=i686-linux.cmake=i686-linux-gnu
+    armhf=armhf-linux.cmake=arm-linux-gnueabihf
+    armel=armel-linux.cmake=arm-linux-gnueabi
+    mips64el=mips64el-linux.cmake=mips64el-linux-gnuabi64
+    mipsel=mipsel-linux.cmake=mipsel-linux-gnu
+    ppc64el=ppc64el-linux.cmake=powerpc64le-linux-gnu
+    s390x=s390x-linux.cmake=s390x-linux-gnu)
+set(OTHER_LINUX_ARGUMENTS "")
+set(OTHER_LINUX_TARGETS "")
+foreach(entry IN LISTS SQUARE_OTHER_LINUX)
+    string(REPLACE "=" ";" entry ${entry})
+    list(GET entry 0 architecture)
+    list(GET entry 1 toolchain)
+    list(GET entry 2 prefix)
+    if(architecture STREQUAL SQUARE_DEBIAN_ARCHITECTURE)
+        continue()
+    endif()
+    add_host_program(linux-${architecture} ${toolchain} Release square)
+    list(APPEND OTHER_LINUX_ARGUMENTS
+        --linux ${architecture}=${CMAKE_BINARY_DIR}/linux-${architecture}/square=${prefix}-strip)
+    list(APPEND OTHER_LINUX_TARGETS linux-${architecture})
+endforeach()
 
 add_custom_target(dist ALL
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/make_dist.py
         --version ${PROJECT_VERSION}
         --linux ${SQUARE_DEBIAN_ARCHITECTURE}=$<TARGET_FILE:square>=${CMAKE_STRIP}
-        --linux arm64=${CMAKE_BINARY_DIR}/linux-aarch64/square=aarch64-linux-gnu-strip
-        --linux riscv64=${CMAKE_BINARY_DIR}/linux-riscv64/square=riscv64-linux-gnu-strip
-        --linux i386=${CMAKE_BINARY_DIR}/linux-i686/square=i686-linux-gnu-strip
+        ${OTHER_LINUX_ARGUMENTS}
         --windows ${CMAKE_BINARY_DIR}/windows/square.exe
         --dos ${CMAKE_BINARY_DIR}/dos/square.com
         --man ${CMAKE_BINARY_DIR}/square.1
         --maintainer ${SQUARE_MAINTAINER}
         --out ${SQUARE_DIST_DIR}
-    DEPENDS square windows dos linux-aarch64 linux-riscv64 linux-i686
+    DEPENDS square windows dos ${OTHER_LINUX_TARGETS}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Release artefacts in ${SQUARE_DIST_DIR}"
     VERBATIM)

@@ -20,7 +20,9 @@ DEB = f"square_{VERSION}_amd64.deb"  # this machine's: installed in the test
 # Each Debian architecture's program: ELF machine, class (1: 32-bit, 2: 64-bit), byte order
 # (1: little-endian, 2: big-endian).
 ELF = {"amd64": (0x3E, 2, 1), "arm64": (0xB7, 2, 1), "riscv64": (0xF3, 2, 1),
-       "i386": (0x03, 1, 1)}
+       "i386": (0x03, 1, 1), "armhf": (0x28, 1, 1), "armel": (0x28, 1, 1),
+       "mips64el": (0x08, 2, 1), "mipsel": (0x08, 1, 1), "ppc64el": (0x15, 2, 1),
+       "s390x": (0x16, 2, 2)}
 DEBS = [f"square_{VERSION}_{a}.deb" for a in ELF]
 # The most a stripped program may weigh.
 PROGRAM_LIMIT = 16 * 1024
