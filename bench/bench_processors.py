@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Counts the instructions of one run of square on "12" for every processor with stubs, under
+qemu's user-mode emulator, beside the floor (bench/floor.c: the same requests and nothing else,
+linked statically with that processor's C library) counted the same way, and prints each
+program's size stripped.
+
+    python3 bench/bench_processors.py [--doc]
+
+qemu runs one instruction per translation block (-singlestep) and logs every block it runs
+(-d nochain,exec); the count is the log's lines. On x86-64 this count is 8 more than
+callgrind's. Needs the cross compilers and qemu-user (tools/install-packages cross). With
+--doc it also puts what it printed in doc/internals.md."""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+from bench import DOC, ROOT, Printed, progress, row, sh
+
+# Each processor: its toolchain file in cmake/ (none: this machine's compiler), the prefix of
+# its cross tools, and its qemu.
+PROCESSORS = [
+    ("x86-64", None, "", "qemu-x86_64"),
+    ("i686", "i686-linux.cmake", "i686-linux-gnu-", "qemu-i386"),
+    ("aarch64", "aarch64-linux.cmake", "aarch64-linux-gnu-", "qemu-aarch64"),
+    ("riscv64", "riscv64-linux.cmake", "riscv64-linux-gnu-", "qemu-riscv64"),
+    ("armhf", "armhf-linux.cmake", "arm-linux-gnueabihf-", "qemu-arm"),
+    ("armel", "armel-linux.cmake", "arm-linux-gnueabi-", "qemu-arm"),
+    ("mips64el", "mips64el-linux.cmake", "mips64el-linux-gnuabi64-", "qemu-mips64el"),
+    ("mipsel", "mipsel-linux.cmake", "mipsel-linux-gnu-", "qemu-mipsel"),
+    ("ppc64el", "ppc64el-linux.cmake", "powerpc64le-linux-gnu-", "qemu-ppc64le"),
+    ("s390x", "s390x-linux.cmake", "s390x-linux-gnu-", "qemu-s390x"),
+]
+
+
+def build(work, name, toolchain, prefix):
+    tree = os.path.join(work, "build-" + name)
+    options = [f"-DCMAKE_TOOLCHAIN_FILE={os.path.join(ROOT, 'cmake', toolchain)}"] if toolchain else []
+    sh("cmake", "-S", ROOT, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", *options)
+    sh("cmake", "--build", tree, "--target", "square")
+    floor = os.path.join(work, "floor-" + name)
+    sh(prefix + "gcc", "-O2", "-static", "-o", floor, os.path.join(ROOT, "bench", "floor.c"))
+    stripped = os.path.join(work, "stripped-" + name)
+    sh(prefix + "strip", "--strip-all", "--remove-section=.comment", "--remove-section=.note",
+       "-o", stripped, os.path.join(tree, "square"))
+    return os.path.join(tree, "square"), floor, os.path.getsize(stripped)
+
+
+def instructions(qemu, program, directory):
+    log = os.path.join(directory, "..", "exec.log")
+    done = subprocess.run([qemu, "-singlestep", "-d", "nochain,exec", "-D", log, program],
+                          cwd=directory, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if done.returncode != 0:
+        raise SystemExit(f"{program} failed under {qemu}: {done.returncode}")
+    with open(log, errors="replace") as f:
+        count = sum(1 for line in f if line.startswith("Trace "))
+    os.unlink(log)
+    return count
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--doc", action="store_true", help="put the figures in " + DOC)
+    args = parser.parse_args()
+    printed = Printed()
+    with tempfile.TemporaryDirectory(prefix="square-bench-processors-") as work:
+        run_dir = os.path.join(work, "run")
+        os.mkdir(run_dir)
+        with open(os.path.join(run_dir, "input.txt"), "wb") as f:
+            f.write(b"12\r\n")
+        print("| measure | square | baseline | ratio | goal |")
+        print("|---|---|---|---|---|", flush=True)
+        sizes = []
+        for name, toolchain, prefix, qemu in PROCESSORS:
+            progress(f"{name}: building square and the floor, counting under {qemu}")
+            square, floor, size = build(work, name, toolchain, prefix)
+            row(f"{name}: instructions under qemu, one run on \"12\" (vs floor)",
+                instructions(qemu, square, run_dir), instructions(qemu, floor, run_dir),
+                "instructions", None)
+            sizes.append(f"{name} {size:,}")
+        print("\nsquare, stripped as released, in bytes: " + ", ".join(sizes))
+    if args.doc:
+        printed.publish("bench_processors.py")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
