@@ -6,14 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "floor_number.h"
+
 static void on_sigint(int signal_number) { (void)signal_number; }
 
 int main(void) {
     struct sigaction action = {0}, ignore = {0}, saved;
     struct stat info;
-    char buffer[128], digits[8];
-    long value = 0, negative = 0, n, i;
-    int in, out;
+    char buffer[128], digits[FLOOR_DIGITS];
+    struct floor_number number = {0, 0};
+    long n;
+    int in, out, first;
 
     action.sa_handler = on_sigint;
     sigaction(SIGINT, &action, &saved);
@@ -27,19 +30,10 @@ int main(void) {
     out = open("output.txt", O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
     fstat(out, &info);
     while ((n = read(in, buffer, sizeof buffer)) > 0)
-        for (i = 0; i < n; ++i) {
-            if (buffer[i] == '-') negative = 1;
-            else if (buffer[i] >= '0' && buffer[i] <= '9') value = value * 10 + buffer[i] - '0';
-        }
+        floor_take(&number, buffer, n);
     close(in);
-    value = (short)(negative ? -value : value);
-    value = (short)(value * value);
-    i = sizeof digits;
-    negative = value < 0;
-    if (negative) value = -value;
-    do digits[--i] = (char)('0' + value % 10); while ((value /= 10) != 0);
-    if (negative) digits[--i] = '-';
-    write(out, digits + i, sizeof digits - i);
+    first = floor_square_digits(&number, digits);
+    write(out, digits + first, FLOOR_DIGITS - first);
     close(out);
     sigaction(SIGINT, &saved, 0);
     _exit(0);

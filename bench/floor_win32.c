@@ -3,6 +3,8 @@
  * break handler set-up, device queries, opens, one 128-byte read, a write and the closes. */
 #include <windows.h>
 
+#include "floor_number.h"
+
 static BOOL WINAPI on_break(DWORD event) {
     (void)event;
     return TRUE;
@@ -11,9 +13,10 @@ static BOOL WINAPI on_break(DWORD event) {
 void floor_start(void) {
     static CRITICAL_SECTION lock;
     HANDLE thread, in, out;
-    char buffer[128], digits[8];
-    DWORD n, i, written;
-    long value = 0, negative = 0;
+    char buffer[128], digits[FLOOR_DIGITS];
+    struct floor_number number = {0, 0};
+    DWORD n, written;
+    int first;
 
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread, 0,
                     FALSE, DUPLICATE_SAME_ACCESS);
@@ -27,20 +30,11 @@ void floor_start(void) {
     GetFileType(out);
     GetFileType(in);
     if (!ReadFile(in, buffer, sizeof buffer, &n, 0)) n = 0;
-    for (i = 0; i < n; ++i) {
-        if (buffer[i] == '-') negative = 1;
-        else if (buffer[i] >= '0' && buffer[i] <= '9') value = value * 10 + buffer[i] - '0';
-    }
+    floor_take(&number, buffer, n);
     CloseHandle(in);
-    value = (short)(negative ? -value : value);
-    value = (short)(value * value);
-    i = sizeof digits;
-    negative = value < 0;
-    if (negative) value = -value;
-    do digits[--i] = (char)('0' + value % 10); while ((value /= 10) != 0);
-    if (negative) digits[--i] = '-';
+    first = floor_square_digits(&number, digits);
     GetFileType(out);
-    WriteFile(out, digits + i, sizeof digits - i, &written, 0);
+    WriteFile(out, digits + first, FLOOR_DIGITS - first, &written, 0);
     CloseHandle(out);
     ExitProcess(0);
 }
