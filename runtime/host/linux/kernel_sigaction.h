@@ -1,6 +1,6 @@
 // The kernel's layout of a signal action on the processors whose action names a restorer
-// (x86-64, i386, arm, aarch64): the handler, the flags, the restorer and a 64-bit mask, in one
-// word or two.
+// (x86-64, i386, arm, aarch64, powerpc64, s390x): the handler, the flags, the restorer and a
+// 64-bit mask, in one word or two; and the two ways an action's handler can return.
 #pragma once
 
 namespace os::arch {
@@ -21,6 +21,14 @@ extern "C" void square_restore_signal_frame(); // the processor's syscall.S, whe
 inline KernelSigaction signal_action_restored_by_stub(unsigned long handler, unsigned long flags) {
     constexpr unsigned long SA_RESTORER_FLAG = 0x04000000;
     return {handler, flags | SA_RESTORER_FLAG, square_restore_signal_frame, {}};
+}
+
+/// An action with no signal masked and no restorer: the kernel returns from the handler
+/// through a trampoline of its own (aarch64's and powerpc64's in the vDSO, s390x's on the
+/// signal stack).
+inline KernelSigaction signal_action_restored_by_kernel(unsigned long handler,
+                                                        unsigned long flags) {
+    return {handler, flags, nullptr, {}};
 }
 
 } // namespace os::arch

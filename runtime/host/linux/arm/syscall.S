@@ -17,7 +17,7 @@
     .type square_waitable_syscall, %function
     .balign 4
 square_waitable_syscall:
-    push {r4, r7}
+    push {r4, r7} // r7 is the caller's; r4 keeps the stack 8-byte aligned
     mov r7, r0
     mov r0, r1
     mov r1, r2

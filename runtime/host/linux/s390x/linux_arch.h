@@ -28,10 +28,9 @@ inline unsigned long& interrupted_pc(void* context) {
     return static_cast<ucontext_t*>(context)->uc_mcontext.psw.addr;
 }
 
-/// An action with no signal masked. With no restorer given, the kernel returns from the
-/// handler through a trampoline of its own.
+/// An action with no signal masked; the kernel's own trampoline returns from the handler.
 inline KernelSigaction signal_action(unsigned long handler, unsigned long flags) {
-    return {handler, flags, nullptr, {}};
+    return signal_action_restored_by_kernel(handler, flags);
 }
 
 /// The query of a descriptor.
