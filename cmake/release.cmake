@@ -7,13 +7,26 @@ set(SQUARE_DIST_DIR ${PROJECT_SOURCE_DIR}/dist CACHE PATH "Where the release art
 set(SQUARE_MAINTAINER "The square developers <square@example.org>" CACHE STRING
     "The maintainer named by the Debian package")
 
-set(DEBIAN_ARCHITECTURES x86_64=amd64 aarch64=arm64 riscv64=riscv64 i686=i386 arm=armhf
-    mips64el=mips64el mipsel=mipsel ppc64le=ppc64el s390x=s390x)
-foreach(pair IN LISTS DEBIAN_ARCHITECTURES)
-    string(REPLACE "=" ";" pair ${pair})
-    list(GET pair 0 processor)
-    if(CMAKE_SYSTEM_PROCESSOR STREQUAL processor)
-        list(GET pair 1 SQUARE_DEBIAN_ARCHITECTURE)
+# Every Linux processor with a folder of stubs, for its package: its Debian architecture, the
+# processor as CMake names it, its toolchain file in cmake/ and its cross tools' prefix (none
+# for x86-64, which has no cross toolchain here). This build's own processor takes the first
+# row that names it; every other row with a toolchain is built by it.
+set(SQUARE_LINUX_PACKAGES
+    amd64=x86_64=-=-
+    arm64=aarch64=aarch64-linux.cmake=aarch64-linux-gnu
+    riscv64=riscv64=riscv64-linux.cmake=riscv64-linux-gnu
+    i386=i686=i686-linux.cmake=i686-linux-gnu
+    armhf=arm=armhf-linux.cmake=arm-linux-gnueabihf
+    armel=arm=armel-linux.cmake=arm-linux-gnueabi
+    mips64el=mips64el=mips64el-linux.cmake=mips64el-linux-gnuabi64
+    mipsel=mipsel=mipsel-linux.cmake=mipsel-linux-gnu
+    ppc64el=ppc64le=ppc64el-linux.cmake=powerpc64le-linux-gnu
+    s390x=s390x=s390x-linux.cmake=s390x-linux-gnu)
+foreach(row IN LISTS SQUARE_LINUX_PACKAGES)
+    string(REPLACE "=" ";" row ${row})
+    list(GET row 1 processor)
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL processor AND NOT SQUARE_DEBIAN_ARCHITECTURE)
+        list(GET row 0 SQUARE_DEBIAN_ARCHITECTURE)
     endif()
 endforeach()
 if(NOT SQUARE_DEBIAN_ARCHITECTURE)
@@ -35,26 +48,15 @@ function(add_host_program name toolchain build_type program)
 endfunction()
 add_host_program(windows mingw-w64.cmake Release square.exe)
 add_host_program(dos dos-m16.cmake MinSizeRel square.com)
-# The Linux program for every other processor with a folder of stubs, for its package: each
-# Debian architecture, its toolchain file in cmake/ and its cross tools' prefix.
-set(SQUARE_OTHER_LINUX
-    arm64=aarch64-linux.cmake=aarch64-linux-gnu
-    riscv64=riscv64-linux.cmake=riscv64-linux-gnu
-    i386=i686-linux.cmake=i686-linux-gnu
-    armhf=armhf-linux.cmake=arm-linux-gnueabihf
-    armel=armel-linux.cmake=arm-linux-gnueabi
-    mips64el=mips64el-linux.cmake=mips64el-linux-gnuabi64
-    mipsel=mipsel-linux.cmake=mipsel-linux-gnu
-    ppc64el=ppc64el-linux.cmake=powerpc64le-linux-gnu
-    s390x=s390x-linux.cmake=s390x-linux-gnu)
+# The Linux program of every other row.
 set(OTHER_LINUX_ARGUMENTS "")
 set(OTHER_LINUX_TARGETS "")
-foreach(entry IN LISTS SQUARE_OTHER_LINUX)
-    string(REPLACE "=" ";" entry ${entry})
-    list(GET entry 0 architecture)
-    list(GET entry 1 toolchain)
-    list(GET entry 2 prefix)
-    if(architecture STREQUAL SQUARE_DEBIAN_ARCHITECTURE)
+foreach(row IN LISTS SQUARE_LINUX_PACKAGES)
+    string(REPLACE "=" ";" row ${row})
+    list(GET row 0 architecture)
+    list(GET row 2 toolchain)
+    list(GET row 3 prefix)
+    if(architecture STREQUAL SQUARE_DEBIAN_ARCHITECTURE OR toolchain STREQUAL "-")
         continue()
     endif()
     add_host_program(linux-${architecture} ${toolchain} Release square)
