@@ -39,15 +39,16 @@ bool is_character_device(Handle handle);
 /// True for the handles that belong to the process itself and that a channel never closes.
 bool is_process_handle(Handle handle);
 
-/// Writes one character to the process's standard output; the result is not reported.
-void put_console_char(char c);
+/// Writes one character of the report to the process's standard output (which may be a file);
+/// false when it was not written.
+bool put_report_char(char c);
 
-/// Called by the backend, from the program's own flow, when a keyboard break has arrived: at
-/// the end of the request under way, or in place of a request that was waiting for data. A
-/// break at the end of an open that succeeded is taken at the start of the next request, once
-/// the caller holds the new handle and can release it. The hook does not return while the run
-/// is going on; once the run is ending it returns, and a request it was taken in place of
-/// fails.
+/// Called by the break gate (runtime/break_gate.h), from the program's own flow, when a
+/// keyboard break has arrived: at the end of the request under way, or in place of a request
+/// that was waiting for data or had not begun. A break at the end of an open that succeeded is
+/// taken at the start of the next request, once the caller holds the new handle and can
+/// release it. The hook does not return while the run is going on; once the run is ending it
+/// returns, and a request it was taken in place of fails.
 using BreakHook = void (*)();
 
 /// Saves the host's keyboard-break and device-error settings and installs the program's.

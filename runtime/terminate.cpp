@@ -4,28 +4,20 @@
 namespace rt {
 namespace {
 
-void put_text(const char* text) {
-    while (*text != '\0')
-        os::put_console_char(*text++);
-}
-
-void put_hex4(uint16_t word) {
-    for (int shift = 12; shift >= 0; shift -= 4)
-        os::put_console_char("0123456789ABCDEF"[(word >> shift) & 0xF]);
-}
-
-// "Runtime error NNN at SSSS:OOOO." and CR LF, one character per request; the answers are
-// not looked at, since there is nothing left to report a failure to.
+// "Runtime error NNN at SSSS:OOOO." and CR LF, one character per request. There is nothing
+// left to report a failure to, but the first character that is not written ends the line:
+// whoever reads it gets the beginning of the true line, never one with a character missing,
+// which could name another code or step.
 void put_report(uint8_t code, ErrorLocation location) {
-    put_text("Runtime error ");
-    os::put_console_char(static_cast<char>('0' + code / 100));
-    os::put_console_char(static_cast<char>('0' + code / 10 % 10));
-    os::put_console_char(static_cast<char>('0' + code % 10));
-    put_text(" at ");
-    put_hex4(location.segment);
-    os::put_console_char(':');
-    put_hex4(location.offset);
-    put_text(".\r\n");
+    char line[] = "Runtime error NNN at SSSS:OOOO.\r\n";
+    line[14] = static_cast<char>('0' + code / 100);
+    line[15] = static_cast<char>('0' + code / 10 % 10);
+    line[16] = static_cast<char>('0' + code % 10);
+    const uint32_t place = uint32_t{location.segment} << 16 | location.offset;
+    for (int digit = 0; digit < 8; ++digit)
+        line[21 + digit + digit / 4] = "0123456789ABCDEF"[place >> (28 - 4 * digit) & 0xF];
+    for (const char* c = line; *c != '\0' && os::put_report_char(*c); ++c) {
+    }
 }
 
 [[noreturn]] void terminate(uint16_t code, ErrorLocation location) {

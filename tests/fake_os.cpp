@@ -1,6 +1,6 @@
 #include "fake_os.h"
 
-#include "runtime/break_rules.h"
+#include "runtime/break_gate.h"
 #include "runtime/io_status.h"
 
 #include <algorithm>
@@ -34,10 +34,8 @@ struct State {
     std::map<Op, int> counts;
     int requests = 0; // every request of the run so far
     bool fault_hit = false;
-    os::BreakHook hook = nullptr;
-    rt::RunPhase phase = rt::RunPhase::ending;
+    bool hooks_installed = false;
     bool break_at_end = false;        // the request under way meets a break once it is done
-    bool break_at_start = false;      // a break held since an open meets the next request
     std::optional<uint16_t> accepted; // what the write under way accepts, at most
     bool console_written_with_hooks = false;
     os::Handle next_handle = 5;
@@ -45,42 +43,15 @@ struct State {
 };
 
 State state;
-constexpr uint16_t BREAK_FAILURE = rt::IO_GENERAL_FAILURE;
 std::jmp_buf exit_jump;
 bool running = false;
 int exit_status = -1;
 
-// Runs the break hook, which returns only once the run is ending; the break is remembered.
-void take_break() {
-    if (state.hook != nullptr) state.hook();
-    state.phase = rt::RunPhase::given_up;
-}
+namespace gate = rt::break_gate;
 
-// A break meets the request at `moment`, as the break table says: answers true when the
-// request gives up and fails. A break that the table takes at the end of the request is
-// noted for it, and one that it holds, for the next request.
-bool meets_break(rt::BreakRequest kind, rt::BreakTarget target, rt::BreakMoment moment) {
-    auto effect = rt::break_effect(kind, target, moment, state.phase);
-    if (effect == rt::BreakEffect::ends_run) {
-        take_break();
-        effect = rt::break_effect(kind, target, moment, state.phase);
-    }
-    switch (effect) {
-    case rt::BreakEffect::ends_run_after:
-        if (moment == rt::BreakMoment::once_made)
-            take_break();
-        else
-            state.break_at_end = true;
-        return false;
-    case rt::BreakEffect::held:
-        state.break_at_start = true;
-        return false;
-    default:
-        // Once the run is ending: it fails, or it is made (none, or if_ready: the fake's
-        // requests never wait); the break is remembered.
-        if (state.phase != rt::RunPhase::running) state.phase = rt::RunPhase::given_up;
-        return rt::gives_up(effect);
-    }
+// A keyboard break comes: the host's handler notes it, as every host's does.
+void break_comes() {
+    square_break_pending = 1;
 }
 
 bool meets(const Fault& fault, Op op, int nth_of_op, int request) {
@@ -90,45 +61,64 @@ bool meets(const Fault& fault, Op op, int nth_of_op, int request) {
            (fault.persistent && fault.what == Happens::fails && nth > fault.nth);
 }
 
-// Counts the request and answers the injected code for it, or 0. A break comes first.
-uint16_t begin(Op op, rt::BreakRequest kind, rt::BreakTarget target) {
+constexpr int GIVEN_UP = -1;
+
+// Counts the request and meets the break gate before it starts, as a host does, with a break
+// that comes before it starts or while it waits; answers the injected code for it, 0, or
+// GIVEN_UP when a break gave it up. The fake's requests never have to wait: one that may is
+// made at once, also after a late break.
+int begin(Op op, rt::BreakCase kind) {
     const int nth_of_op = ++state.counts[op];
     const int request = ++state.requests;
     state.break_at_end = false;
     state.accepted.reset();
-    if (state.break_at_start) {
-        state.break_at_start = false;
-        if (meets_break(kind, target, rt::BreakMoment::before_start)) return BREAK_FAILURE;
-    }
+    bool break_before = false;
+    bool break_waiting = false;
+    uint16_t code = 0;
     for (const Fault& fault : state.faults) {
         if (!meets(fault, op, nth_of_op, request)) continue;
         state.fault_hit = true;
         switch (fault.what) {
         case Happens::break_before_start:
-            if (meets_break(kind, target, rt::BreakMoment::before_start)) return BREAK_FAILURE;
+            break_before = true;
             break;
         case Happens::break_while_waiting:
-            if (meets_break(kind, target, rt::BreakMoment::while_waiting)) return BREAK_FAILURE;
+            break_waiting = true;
             break;
         case Happens::break_once_made:
             state.break_at_end = true;
             break;
         case Happens::fails:
-            return fault.code;
+            if (code == 0) code = fault.code;
+            break;
         case Happens::short_write:
             state.accepted = fault.code;
             break;
         }
     }
-    return 0;
+    if (break_before) break_comes();
+    for (;;) {
+        const gate::Start start = gate::before_start(kind);
+        // A request that a break gives up as it waits, and one that is made whatever comes.
+        if (!break_waiting) break;
+        break_waiting = false;
+        if (start == gate::Start::plain) {
+            break_comes(); // taken once it is made
+            break;
+        }
+        break_comes();
+        if (!gate::made_again(kind)) return GIVEN_UP;
+    }
+    return code;
 }
 
-// Ends a request that succeeded: a break due at its end meets it now.
-uint16_t finish(uint16_t result, rt::BreakRequest kind, rt::BreakTarget target) {
+// Ends a request, made or failed: a break due once it is made comes now.
+uint16_t finish(uint16_t result, rt::BreakCase kind) {
     if (state.break_at_end) {
         state.break_at_end = false;
-        meets_break(kind, target, rt::BreakMoment::once_made);
+        break_comes();
     }
+    gate::made(kind);
     return result;
 }
 
@@ -154,6 +144,10 @@ std::string name_of(os::Handle handle) {
 
 void reset() {
     state = State{};
+    // No hook, a run that is not going on, and no break noted.
+    rt::break_gate::install(nullptr);
+    rt::break_gate::remove();
+    rt::break_gate::forget();
 }
 
 void set_file(const std::string& name, const std::string& bytes) {
@@ -200,7 +194,7 @@ const std::vector<std::string>& log() {
     return state.log;
 }
 bool hooks_installed() {
-    return state.hook != nullptr;
+    return state.hooks_installed;
 }
 bool console_written_with_hooks() {
     return state.console_written_with_hooks;
@@ -227,29 +221,49 @@ namespace os {
 
 using fake::Op;
 using fake::state;
+using rt::BreakCase;
+using rt::BreakRequest;
+using rt::BreakTarget;
 
 uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     state.log.push_back(std::string("open ") + name);
-    const auto kind = mode == OpenMode::read_existing ? rt::BreakRequest::open_input
-                                                      : rt::BreakRequest::create_output;
-    if (uint16_t code = fake::begin(Op::open, kind, rt::BreakTarget::may_wait)) return code;
+    const BreakCase kind = {mode == OpenMode::read_existing ? BreakRequest::open_input
+                                                            : BreakRequest::create_output,
+                            BreakTarget::may_wait};
+    const int begun = fake::begin(Op::open, kind);
+    if (begun == fake::GIVEN_UP) {
+        rt::break_gate::open_ended(false);
+        return fake::BREAK_FAILURE;
+    }
+    auto code = static_cast<uint16_t>(begun);
     auto it = state.files.find(name);
-    if (mode == OpenMode::read_existing) {
-        if (it == state.files.end()) return rt::IO_FILE_NOT_FOUND;
-        if (it->second.directory) return rt::IO_ACCESS_DENIED;
+    if (code != 0) {
+        // An injected failure opens nothing.
+    } else if (mode == OpenMode::read_existing) {
+        if (it == state.files.end())
+            code = rt::IO_FILE_NOT_FOUND;
+        else if (it->second.directory)
+            code = rt::IO_ACCESS_DENIED;
+    } else if (it != state.files.end() && it->second.directory) {
+        code = rt::IO_ACCESS_DENIED;
     } else {
-        if (it != state.files.end() && it->second.directory) return rt::IO_ACCESS_DENIED;
         state.files[name].bytes.clear();
     }
-    handle = state.next_handle++;
-    state.open[handle] = {name, 0};
-    return fake::finish(0, kind, rt::BreakTarget::may_wait);
+    if (code == 0) {
+        handle = state.next_handle++;
+        state.open[handle] = {name, 0};
+    }
+    fake::finish(code, kind);
+    rt::break_gate::open_ended(code == 0);
+    return code;
 }
 
 uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
     state.log.push_back("read " + fake::name_of(handle) + " " + std::to_string(count));
-    const rt::BreakTarget target = fake::target_of(handle);
-    if (uint16_t code = fake::begin(Op::read, rt::BreakRequest::read, target)) return code;
+    const BreakCase kind = {BreakRequest::read, fake::target_of(handle)};
+    const int begun = fake::begin(Op::read, kind);
+    if (begun == fake::GIVEN_UP) return fake::BREAK_FAILURE;
+    auto code = static_cast<uint16_t>(begun);
     const std::string* bytes = nullptr;
     size_t* position = nullptr;
     if (handle == 0) {
@@ -258,70 +272,83 @@ uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got
     } else if (auto it = state.open.find(handle); it != state.open.end()) {
         bytes = &state.files[it->second.name].bytes;
         position = &it->second.position;
-    } else {
-        return rt::IO_INVALID_HANDLE;
+    } else if (code == 0) {
+        code = rt::IO_INVALID_HANDLE;
     }
-    got = static_cast<uint16_t>(
-        std::min<size_t>({count, state.read_chunk, bytes->size() - *position}));
-    for (uint16_t i = 0; i < got; ++i)
-        buffer[i] = static_cast<uint8_t>((*bytes)[*position + i]);
-    *position += got;
-    return fake::finish(0, rt::BreakRequest::read, target);
+    if (code == 0) {
+        got = static_cast<uint16_t>(
+            std::min<size_t>({count, state.read_chunk, bytes->size() - *position}));
+        for (uint16_t i = 0; i < got; ++i)
+            buffer[i] = static_cast<uint8_t>((*bytes)[*position + i]);
+        *position += got;
+    }
+    return fake::finish(code, kind);
 }
 
 uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
     state.log.push_back("write " + fake::name_of(handle) + " " + std::to_string(count));
-    const rt::BreakTarget target = fake::target_of(handle);
-    if (uint16_t code = fake::begin(Op::write, rt::BreakRequest::write, target)) return code;
+    const BreakCase kind = {BreakRequest::write, fake::target_of(handle)};
+    const int begun = fake::begin(Op::write, kind);
+    if (begun == fake::GIVEN_UP) return fake::BREAK_FAILURE;
+    auto code = static_cast<uint16_t>(begun);
     written = count;
     if (state.accepted == fake::ONE_FEWER && count > 0)
         written = static_cast<uint16_t>(count - 1);
     else if (state.accepted && state.accepted != fake::ONE_FEWER)
         written = std::min(count, *state.accepted);
     const std::string text(reinterpret_cast<const char*>(bytes), written);
-    if (handle == 1) {
+    if (code != 0) {
+        // An injected failure writes nothing.
+    } else if (handle == 1) {
         state.standard_output += text;
     } else if (auto open = state.open.find(handle); open != state.open.end()) {
         state.files[open->second.name].bytes += text;
     } else {
-        return rt::IO_INVALID_HANDLE;
+        code = rt::IO_INVALID_HANDLE;
     }
-    return fake::finish(0, rt::BreakRequest::write, target);
+    return fake::finish(code, kind);
 }
 
 uint16_t close_file(Handle handle) {
     state.log.push_back("close " + fake::name_of(handle));
     const bool known = state.open.erase(handle) == 1;
-    constexpr auto file = rt::BreakTarget::regular_file;
-    if (uint16_t code = fake::begin(Op::close, rt::BreakRequest::close, file)) return code;
-    if (!known) return rt::IO_INVALID_HANDLE;
-    return fake::finish(0, rt::BreakRequest::close, file);
+    const BreakCase kind = {BreakRequest::close, BreakTarget::regular_file};
+    auto code = static_cast<uint16_t>(fake::begin(Op::close, kind)); // never given up
+    if (code == 0 && !known) code = rt::IO_INVALID_HANDLE;
+    return fake::finish(code, kind);
 }
 
 bool is_character_device(Handle handle) {
     state.log.push_back("query " + fake::name_of(handle));
-    constexpr auto file = rt::BreakTarget::regular_file;
-    if (fake::begin(Op::query, rt::BreakRequest::query, file) != 0) return false;
-    fake::finish(0, rt::BreakRequest::query, file);
-    return fake::target_of(handle) == rt::BreakTarget::may_wait;
+    const BreakCase kind = {BreakRequest::device_query, BreakTarget::regular_file};
+    const int begun = fake::begin(Op::query, kind);
+    if (begun == fake::GIVEN_UP) return false;
+    fake::finish(static_cast<uint16_t>(begun), kind);
+    return begun == 0 && fake::target_of(handle) == BreakTarget::may_wait;
 }
 
 bool is_process_handle(Handle handle) {
     return handle <= 4;
 }
 
-void put_console_char(char c) {
-    state.console += c;
-    if (state.hook != nullptr) state.console_written_with_hooks = true;
+bool put_report_char(char c) {
+    state.log.push_back(std::string("report ") + c);
+    const BreakCase kind = {BreakRequest::report_write, fake::target_of(1)};
+    const int begun = fake::begin(Op::report, kind);
+    if (begun == fake::GIVEN_UP) return false;
+    if (begun == 0) state.console += c;
+    if (state.hooks_installed) state.console_written_with_hooks = true;
+    fake::finish(static_cast<uint16_t>(begun), kind);
+    return begun == 0;
 }
 
 void install_hooks(BreakHook on_break) {
-    state.hook = on_break;
-    state.phase = rt::RunPhase::running;
+    state.hooks_installed = true;
+    rt::break_gate::install(on_break);
 }
 void restore_hooks() {
-    state.hook = nullptr;
-    if (state.phase == rt::RunPhase::running) state.phase = rt::RunPhase::ending;
+    state.hooks_installed = false;
+    rt::break_gate::remove();
 }
 
 void exit_process(uint8_t status) {

@@ -12,7 +12,7 @@
 
 namespace fake {
 
-enum class Op { open, read, write, close, query };
+enum class Op { open, read, write, close, query, report };
 
 /// Empty file system, empty standard input, no faults, no log, hooks not installed.
 void reset();
@@ -36,14 +36,17 @@ enum class Happens {
     break_while_waiting, ///< a keyboard break comes while it waits
     break_once_made,     ///< a keyboard break comes once it is done
 };
-/// A break does what the break table says for the request, its file (the fake's files are
-/// regular files, unless marked as character devices) and the phase of the run.
+/// A break meets the request at the break gate as it would on any host, for the request and its
+/// file (the fake's files are regular files, unless marked as character devices).
+
+/// What a request that a break gave up answers.
+inline constexpr uint16_t BREAK_FAILURE = 31;
 
 inline constexpr uint16_t ONE_FEWER = 0xFFFF;
 
 /// One fault: the nth request of `op`, or of the run when `op` is empty (opens, reads,
-/// writes, closes and queries counted alike, from 1), meets `what`; a failure that
-/// `persistent` fails every later such request too.
+/// writes, closes, queries and the report's characters counted alike, from 1), meets `what`; a
+/// failure that `persistent` fails every later such request too.
 struct Fault {
     std::optional<Op> op = std::nullopt;
     int nth = 0;
@@ -55,11 +58,12 @@ void inject(const Fault& fault);
 /// True once an injected fault has met its request.
 bool fault_hit();
 
-/// Bytes written to handle 1, and the characters of put_console_char.
+/// Bytes written to handle 1, and the characters of the report (put_report_char).
 std::string standard_output();
 std::string console();
 /// One line per request made, naming the handle by its file ("stdin" and "stdout" for the
-/// process's own): "open input.txt", "read input.txt 128", "write stdout 3", "close out.txt".
+/// process's own): "open input.txt", "read input.txt 128", "write stdout 3", "close out.txt",
+/// "report R".
 const std::vector<std::string>& log();
 std::vector<std::string> handles_left_open();
 bool hooks_installed();

@@ -90,8 +90,28 @@ rt::ErrorLocation site_of(const Trace& run, int n) {
     return app::CLOSE_OUTPUT;
 }
 
-// Request n fails with `code`; `persistent`: so does every later one.
+// A character of the report that is not written ends it: the report is what came before.
+Outcome report_cut_at(const Trace& run, int n) {
+    Outcome cut = run.normal;
+    size_t written = 0;
+    for (int i = 1; i < n; ++i)
+        if (run.requests[i - 1].rfind("report ", 0) == 0) ++written;
+    cut.report.resize(written);
+    return cut;
+}
+
+Outcome failure_of_request(const Trace& run, int n, uint16_t code, bool persistent);
+
+// Request n fails with `code`; `persistent`: so does every later one, each character of the
+// report among them, so that no report is written at all.
 Outcome expected_failure(const Trace& run, int n, uint16_t code, bool persistent) {
+    if (run.requests[n - 1].rfind("report ", 0) == 0) return report_cut_at(run, n);
+    Outcome failed = failure_of_request(run, n, code, persistent);
+    if (persistent) failed.report.clear();
+    return failed;
+}
+
+Outcome failure_of_request(const Trace& run, int n, uint16_t code, bool persistent) {
     // A query's answer is not examined: the first later request that counts decides.
     while (n <= run.last_step && run.requests[n - 1].rfind("query", 0) == 0) {
         if (!persistent) return run.normal;
@@ -122,23 +142,28 @@ Outcome expected_short_write(const Trace& run) {
     return {101, report(101, app::CLOSE_OUTPUT), run.digits.substr(0, run.digits.size() - 1)};
 }
 
-// The request that line n of the log names, as the break table tells requests apart.
+// The request that line n of the log names, as the break rules tell requests apart.
 rt::BreakRequest break_request_of(const Trace& run, int n) {
     const std::string& r = run.requests[n - 1];
     if (r == "open input.txt") return rt::BreakRequest::open_input;
     if (r == "open output.txt") return rt::BreakRequest::create_output;
     if (r.rfind("read ", 0) == 0) return rt::BreakRequest::read;
     if (r.rfind("write ", 0) == 0) return rt::BreakRequest::write;
-    if (r.rfind("query ", 0) == 0) return rt::BreakRequest::query;
+    if (r.rfind("query ", 0) == 0) return rt::BreakRequest::device_query;
+    if (r.rfind("report ", 0) == 0) return rt::BreakRequest::report_write;
     return rt::BreakRequest::close;
 }
 
-// A break at a moment of request n, on the fake's regular files, does what the break table
-// says: the run ends with 255, and the request was made or not.
-Outcome expected_break(const Trace& run, int n, rt::BreakMoment moment) {
+// When a break comes.
+enum class Moment { before_start, while_waiting, once_made };
+
+// A break at a moment of request n, on the fake's regular files, does what the break rules
+// say: the run ends with 255, and the request was made if it is one that is made in full, or
+// if the break came once it was made.
+Outcome expected_break(const Trace& run, int n, Moment moment) {
     if (n > run.last_step) return run.normal; // taken while ending: changes nothing
-    const bool made = !rt::gives_up(rt::break_effect(
-        break_request_of(run, n), rt::BreakTarget::regular_file, moment, rt::RunPhase::running));
+    const bool made = moment == Moment::once_made ||
+                      rt::made_in_full({break_request_of(run, n), rt::BreakTarget::regular_file});
     std::optional<std::string> output = "";
     if (n < run.open_output || (n == run.open_output && !made))
         output = PREVIOUS;
@@ -222,20 +247,19 @@ TEST_F(ProgramFaults, TheWriteOfTheDigitsIsShort) {
 }
 
 TEST_F(ProgramFaults, AKeyboardBreakAtEveryMomentOfEveryRequest) {
-    struct Moment {
+    struct When {
         const char* kind;
         fake::Happens happens;
-        rt::BreakMoment moment;
+        Moment moment;
     };
-    const Moment moments[] = {
-        {"break before the start", fake::Happens::break_before_start,
-         rt::BreakMoment::before_start},
-        {"break while waiting", fake::Happens::break_while_waiting, rt::BreakMoment::while_waiting},
-        {"break once made", fake::Happens::break_once_made, rt::BreakMoment::once_made},
+    const When moments[] = {
+        {"break before the start", fake::Happens::break_before_start, Moment::before_start},
+        {"break while waiting", fake::Happens::break_while_waiting, Moment::while_waiting},
+        {"break once made", fake::Happens::break_once_made, Moment::once_made},
     };
     for (const std::string& input : INPUTS) {
         const Trace run = undisturbed(input);
-        for (const Moment& m : moments)
+        for (const When& m : moments)
             every_request(
                 run, m.kind, [&](int n) { fake::inject({.nth = n, .what = m.happens}); },
                 [&](int n) { return expected_break(run, n, m.moment); });

@@ -2,8 +2,9 @@
 // linux_arch.h and the break-aware one of syscall.S both answer a result, or the failure as a
 // negative error number, whatever way the processor's kernel marks a failure (a negative
 // value, a flag register, a condition bit); and the break-aware one gives a request up when a
-// break is pending.
+// break is pending, with an answer that no kernel gives.
 #include "linux_arch.h"
+#include "runtime/host/linux/waitable_call.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-extern "C" {
-volatile int square_break_pending; // the Unix layer's, which this test does not link
-long square_waitable_syscall(long number, long a, long b, long c, long d);
-}
+extern "C" volatile int square_break_pending; // the break gate's, which this test does not link
+volatile int square_break_pending;
 
 namespace {
 
@@ -39,8 +38,12 @@ TEST(StubCalls, BreakAwareCallAnswersAResultOrANegativeErrorNumber) {
 
 TEST(StubCalls, BreakAwareCallGivesUpWhenABreakIsPending) {
     square_break_pending = 1;
-    EXPECT_EQ(square_waitable_syscall(SYS_getpid, 0, 0, 0, 0), -ECANCELED);
+    EXPECT_EQ(square_waitable_syscall(SYS_getpid, 0, 0, 0, 0), SQUARE_GIVEN_UP);
     square_break_pending = 0;
+    // Below every error number a kernel answers, -4095 to -1: ECANCELED among them, which a
+    // file system may answer.
+    EXPECT_LT(SQUARE_GIVEN_UP, -4095);
+    EXPECT_EQ(square_waitable_syscall(SYS_close, -1, 0, 0, 0), -EBADF);
 }
 
 } // namespace

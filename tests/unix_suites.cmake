@@ -29,7 +29,7 @@ endif()
 if(SQUARE_UNIT_TESTS)
     add_executable(unit_tests
         fake_os.cpp
-        break_rules_test.cpp
+        break_gate_test.cpp
         text_channel_test.cpp
         run_control_test.cpp
         integer_text_test.cpp
@@ -37,8 +37,8 @@ if(SQUARE_UNIT_TESTS)
         win32_errors_test.cpp
         program_faults_test.cpp
     )
-    target_link_libraries(unit_tests PRIVATE square_program square_core square_posix_errors
-        square_win32_errors GTest::gtest_main)
+    target_link_libraries(unit_tests PRIVATE square_program square_core square_break_gate
+        square_posix_errors square_win32_errors GTest::gtest_main)
     target_include_directories(unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     # The Windows users' README, whose table of errors a test checks.
     target_compile_definitions(unit_tests PRIVATE SQUARE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
@@ -70,7 +70,8 @@ set_tests_properties(frame_end_to_end PROPERTIES
 # that the fuzzer is guided by the core's own branches and catches their faults.
 if(SQUARE_FUZZ)
     set(FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
-    add_library(square_core_fuzz STATIC ${SQUARE_CORE_SOURCES})
+    add_library(square_core_fuzz STATIC ${SQUARE_CORE_SOURCES}
+        ${PROJECT_SOURCE_DIR}/runtime/break_gate.cpp)
     target_include_directories(square_core_fuzz PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(square_core_fuzz PRIVATE ${CORE_FLAGS} ${FUZZ_FLAGS})
     add_executable(read_integer_fuzz fuzz/read_integer_fuzz.cpp fake_os.cpp)

@@ -180,10 +180,10 @@ class Dos(unittest.TestCase):
 DOS_ERRORS = [2, 5, 6, 29, 30]          # passed through as the program's codes
 DEVICE_ERRORS = [0x02, 0x0A, 0x0B]      # critical errors: 150 plus the device error
 FILE_REQUESTS = {"3D", "3C", "3F", "40", "3E", "44"}
-# The request each function is, as the break table tells them apart; the program's files here
+# The request each function is, as the break rules tell them apart; the program's files here
 # are regular files.
 BREAK_REQUEST = {"3D": "open_input", "3C": "create_output", "3F": "read", "40": "write",
-                 "3E": "close", "44": "query", "06": "report_write"}
+                 "3E": "close", "44": "device_query", "06": "report_write"}
 
 
 def child_requests(trace):
@@ -225,8 +225,7 @@ def expected_break(requests, data, index, previous=outcome.PREVIOUS):
     if step is None:
         return outcome.normal(data)  # the report: the program's hook is not in
     # A query comes after the open it belongs to was made.
-    made = function == "44" or outcome.made_despite_break(BREAK_REQUEST[function],
-                                                          "regular_file", "before_start")
+    made = function == "44" or outcome.made_in_full(BREAK_REQUEST[function], "regular_file")
     return outcome.broken(data, step, made, previous)
 
 

@@ -142,40 +142,39 @@ def broken(data, step, made, previous=PREVIOUS):
     return Outcome(255, None, output)
 
 
-# The break table, as the program has it (runtime/break_rules.def): for each request and
-# target, what a break does at each moment while the run goes on, once it is ending, and once a
-# late break has made a waiting request give up.
+# The break rules, as the program has them (runtime/break_rules.def): for each request, what it
+# is made in full on whenever a break comes, whether it holds a break once made, and what it
+# may wait on.
 BREAK_RULES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "runtime",
                            "break_rules.def")
-MOMENTS = ["before_start", "while_waiting", "once_made"]
 
 
-def _break_table():
-    table = {}
+def _break_rules():
+    rules = {}
     with open(BREAK_RULES) as f:
         for line in f:
             match = re.match(r"BREAK_RULE\((.*)\)\s*$", line)
             if match:
-                (request, target, start, waiting, made, ending_start, ending_waiting,
-                 given_up) = [field.strip() for field in match.group(1).split(",")]
-                table[(request, target)] = {"running": [start, waiting, made],
-                                            "ending": [ending_start, ending_waiting, "none"],
-                                            "given_up": [given_up, ending_waiting, "none"]}
-    return table
+                request, made_in_full_on, holds, may_wait_on = [
+                    field.strip() for field in match.group(1).split(",")]
+                rules[request] = (made_in_full_on, holds == "yes", may_wait_on)
+    return rules
 
 
-BREAK_TABLE = _break_table()
+BREAK_RULES_OF = _break_rules()
 
 
-def break_effect(request, target, moment, phase="running"):
-    """What a break seen at `moment` of `request` on `target` does in `phase` (running,
-    ending or given_up)."""
-    return BREAK_TABLE[(request, target)][phase][MOMENTS.index(moment)]
+def made_in_full(request, target):
+    """Whether a break never gives `request` on `target` up: it is made, then the break is
+    taken."""
+    on = BREAK_RULES_OF[request][0]
+    return on == "anything" or on == target
 
 
-def made_despite_break(request, target, moment):
-    """Whether a request that a break meets while the run goes on is made all the same."""
-    return break_effect(request, target, moment) not in ("ends_run", "fails")
+def may_wait(request, target):
+    """Whether `request` on `target` may wait without end: once the run is ending, a break
+    gives it up."""
+    return BREAK_RULES_OF[request][2] == target == "may_wait"
 
 
 def report(outcome, sites):

@@ -78,8 +78,8 @@ def land_break(directory, syscall, steps, wait=None):
 class BreakWindow(unittest.TestCase):
     def positions(self, prepare, syscall, step, request, target, wait=None):
         """Lands the break at step 0, 1, ... of the window until the system call has run. Each
-        break comes before the request starts, which the break table gives up."""
-        made = outcome.made_despite_break(request, target, "before_start")
+        break comes before the request starts, which gives it up unless it is made in full."""
+        made = outcome.made_in_full(request, target)
         want = outcome.broken(b"12", step, made, previous=None)
         tried = 0
         while True:

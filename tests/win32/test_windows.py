@@ -81,10 +81,9 @@ def expected_run(data, requests, index, error, device):
     """(status, standard output, "output.txt") when call `index` fails with `error`."""
     function, file, nth = requests[index]
     if function == "WriteFile" and file == "stdout":
-        # A character of the report, written without a look at the answer: it is missing.
+        # A character of the report that is not written ends the report.
         want = outcome.normal(data)
-        line = outcome.report(want, SITES)
-        return want.status, line[:nth - 1] + line[nth:], want.output
+        return want.status, outcome.report(want, SITES)[:nth - 1], want.output
     want = expected(data, function, file, nth, error, device)
     return want.status, outcome.report(want, SITES), want.output
 

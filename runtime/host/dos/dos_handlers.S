@@ -26,7 +26,7 @@ square_on_critical_error:
 square_on_keyboard_break:
     cmpb $0, %cs:square_break_in_place
     jne 1f
-    movb $1, %cs:square_break_pending
+    movb $1, %cs:square_break_pending // its low byte: it is only ever 0 or 1
     iret
 1:
     cli

@@ -4,12 +4,12 @@
 // DOS error numbers are already the program's codes. The device-error hook (interrupt 24h)
 // fails the request that met the failure, without asking the user, and records the device
 // error number; the request then reports 150 plus that number. DOS raises a keyboard break
-// (interrupt 23h) as a request begins, or while one waits for a device. What the break does
-// is the break table's: for a request that it gives up (an open, a create, a read), the
-// handler runs the break hook at once, on a stack of its own, so that the request is never
-// made; for one that is made in full (a write to a file, a close), it notes the break, which
-// the program takes when the request is done.
-#include "runtime/break_rules.h"
+// (interrupt 23h) as a request begins, or while one waits for a device; the program takes it
+// at the break gate (runtime/break_gate.h). In a request that a break gives up (an open, a
+// create, a read), the handler takes it at once, on a stack of its own, so that the request is
+// never made; in one that is made in full (a write to a file, a close), it notes the break,
+// which the gate takes when the request is done.
+#include "runtime/break_gate.h"
 #include "runtime/host/dos/dos_calls.h"
 #include "runtime/io_status.h"
 #include "runtime/os_services.h"
@@ -19,21 +19,25 @@
 extern "C" {
 uint8_t square_device_error;      // set by the interrupt 24h handler: low 5 bits of DI
 uint8_t square_device_error_seen; // ... and that it ran
-uint8_t square_break_pending;     // a keyboard break came and waits to be taken
-uint8_t square_break_in_place;    // the request under way gives way to a break, taken inside it
+uint8_t square_break_in_place;    // a break in the request under way gives it up, inside it
 void square_on_critical_error();  // interrupt 24h handler (dos_handlers.S)
 void square_on_keyboard_break();  // interrupt 23h handler (dos_handlers.S)
-void square_keyboard_break();     // what the interrupt 23h handler calls
+void square_keyboard_break();     // what the interrupt 23h handler calls in place
 }
 
 namespace os {
 namespace {
 
-BreakHook break_hook;
+using rt::BreakCase;
+using rt::BreakRequest;
+using rt::BreakTarget;
+namespace gate = rt::break_gate;
+
 bool hooks_installed;
 dos::FarPointer saved_break_vector;
 dos::FarPointer saved_critical_vector;
 uint32_t device_handles; // bit n: the device query found handle n a character device
+BreakCase under_way;     // the request a break in place gives up
 
 // The answer of a request: a device failure noted by the interrupt 24h handler while the
 // hook is installed wins over the error DOS gives for the failed request.
@@ -45,37 +49,21 @@ uint16_t outcome(const dos::Registers& answer) {
     return answer.ax;
 }
 
-void take_break() {
-    if (square_break_pending == 0) return;
-    square_break_pending = 0;
-    if (break_hook != nullptr) break_hook(); // returns only once the run is ending
+BreakTarget target(Handle handle) {
+    return handle < 32 && (device_handles >> handle & 1) != 0 ? BreakTarget::may_wait
+                                                              : BreakTarget::regular_file;
 }
 
-rt::BreakTarget target(Handle handle) {
-    return handle < 32 && (device_handles >> handle & 1) != 0 ? rt::BreakTarget::may_wait
-                                                              : rt::BreakTarget::regular_file;
-}
-
-// The break table for a request. Breaks reach the program only while its vector is in, and
-// so while the run goes on: once the run is ending, the hook itself returns.
-rt::BreakEffect break_effect(rt::BreakRequest kind, rt::BreakTarget on, rt::BreakMoment moment) {
-    return rt::break_effect(kind, on, moment, rt::RunPhase::running);
-}
-
-// One file request, with the keyboard break as the break table has it. A break noted between
-// requests comes before this one starts; one that DOS raises at its entry, or as it waits,
-// is taken inside it where the table gives the request up, and at its end otherwise, unless
-// the table holds it until the caller holds the handle an open made.
-[[gnu::always_inline]] inline dos::Registers request(rt::BreakRequest kind, rt::BreakTarget on,
-                                                     uint16_t ax, uint16_t bx = 0, uint16_t cx = 0,
-                                                     uint16_t dx = 0) {
-    const bool gives_up = rt::gives_up(break_effect(kind, on, rt::BreakMoment::before_start));
-    if (gives_up) take_break();
-    square_break_in_place = gives_up;
+// One file request, which meets a keyboard break at the break gate: a break noted between
+// requests before it starts, one that DOS raises at its entry, or as it waits, inside it where
+// the gate gives it up, and once it is done otherwise.
+[[gnu::noinline]] dos::Registers request(BreakCase kind, uint16_t ax, uint16_t bx = 0,
+                                         uint16_t cx = 0, uint16_t dx = 0) {
+    square_break_in_place = gate::before_start(kind) != gate::Start::plain;
+    under_way = kind;
     const dos::Registers answer = dos::call(ax, bx, cx, dx);
     square_break_in_place = 0;
-    if (answer.carry || break_effect(kind, on, rt::BreakMoment::once_made) != rt::BreakEffect::held)
-        take_break();
+    gate::made(kind);
     return answer;
 }
 
@@ -84,18 +72,19 @@ rt::BreakEffect break_effect(rt::BreakRequest kind, rt::BreakTarget on, rt::Brea
 uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     const dos::Registers answer =
         mode == OpenMode::read_existing
-            ? request(rt::BreakRequest::open_input, rt::BreakTarget::may_wait, 0x3D00, 0, 0,
+            ? request({BreakRequest::open_input, BreakTarget::may_wait}, 0x3D00, 0, 0,
                       dos::near(name)) // open, read access
-            : request(rt::BreakRequest::create_output, rt::BreakTarget::may_wait, 0x3C00, 0, 0,
+            : request({BreakRequest::create_output, BreakTarget::may_wait}, 0x3C00, 0, 0,
                       dos::near(name)); // create, normal attributes
-    if (const uint16_t code = outcome(answer)) return code;
-    handle = answer.ax;
-    return 0;
+    const uint16_t code = outcome(answer);
+    if (code == 0) handle = answer.ax;
+    gate::open_ended(code == 0);
+    return code;
 }
 
 uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
     const dos::Registers answer =
-        request(rt::BreakRequest::read, target(handle), 0x3F00, handle, count, dos::near(buffer));
+        request({BreakRequest::read, target(handle)}, 0x3F00, handle, count, dos::near(buffer));
     if (const uint16_t code = outcome(answer)) return code;
     got = answer.ax;
     return 0;
@@ -103,20 +92,19 @@ uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got
 
 uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
     const dos::Registers answer =
-        request(rt::BreakRequest::write, target(handle), 0x4000, handle, count, dos::near(bytes));
+        request({BreakRequest::write, target(handle)}, 0x4000, handle, count, dos::near(bytes));
     if (const uint16_t code = outcome(answer)) return code;
     written = answer.ax;
     return 0;
 }
 
 uint16_t close_file(Handle handle) {
-    return outcome(request(rt::BreakRequest::close, rt::BreakTarget::regular_file, 0x3E00, handle));
+    return outcome(request({BreakRequest::close, BreakTarget::regular_file}, 0x3E00, handle));
 }
 
 bool is_character_device(Handle handle) {
-    const dos::Registers answer =
-        request(rt::BreakRequest::query, rt::BreakTarget::regular_file, 0x4400,
-                handle); // device information
+    const dos::Registers answer = request({BreakRequest::device_query, BreakTarget::regular_file},
+                                          0x4400, handle); // device information
     outcome(answer);
     const bool device = !answer.carry && (answer.dx & 0x80) != 0;
     if (device && handle < 32) device_handles |= uint32_t{1} << handle;
@@ -127,13 +115,15 @@ bool is_process_handle(Handle handle) {
     return handle <= 4;
 }
 
-void put_console_char(char c) {
+// The hooks are out by the time of the report, so no break comes; function 06h has no
+// failure to answer.
+bool put_report_char(char c) {
     dos::call(0x0600, 0, 0, static_cast<uint8_t>(c));
+    return true;
 }
 
 void install_hooks(BreakHook on_break) {
-    break_hook = on_break;
-    square_break_pending = 0;
+    gate::install(on_break);
     saved_break_vector = dos::get_vector(0x23);
     saved_critical_vector = dos::get_vector(0x24);
     dos::set_vector(0x23, square_on_keyboard_break);
@@ -145,7 +135,7 @@ void restore_hooks() {
     dos::set_vector(0x23, saved_break_vector);
     dos::set_vector(0x24, saved_critical_vector);
     hooks_installed = false;
-    break_hook = nullptr;
+    gate::remove();
 }
 
 void exit_process(uint8_t status) {
@@ -154,6 +144,10 @@ void exit_process(uint8_t status) {
 
 } // namespace os
 
+// A break that DOS raises in a request that it gives up is taken here: the hook does not return
+// while the run goes on. If it does, DOS goes on with the request, which it cannot give up once
+// it has begun it.
 extern "C" void square_keyboard_break() {
-    if (os::break_hook != nullptr) os::break_hook();
+    square_break_pending = 1;
+    rt::break_gate::made_again(os::under_way);
 }

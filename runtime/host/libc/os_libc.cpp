@@ -2,13 +2,12 @@
 // for the systems and processors that have no stubs of their own.
 //
 // Keyboard break is SIGINT. Its handler only records the break; the program's own flow takes
-// it, where calling the termination sequence is safe: at the end of the request under way, or
-// in place of one that would wait. The program opens its files non-blocking, so that no request
-// on them can begin to wait: one that would wait answers EAGAIN at once, and the wait is made
-// apart, with SIGINT blocked from the check of the break flag to a ppoll (pselect on macOS)
-// that unblocks it as the wait begins. A break that lands anywhere on that path is seen by the
-// check or ends the wait at once. What a break does once the run is ending is the break
-// table's (runtime/break_rules.def), as everywhere.
+// it at the break gate (runtime/break_gate.h), where calling the termination sequence is safe:
+// at the end of the request under way, or in place of one that it gives up. The program opens
+// its files non-blocking, so that no request on them can begin to wait: one that would wait
+// answers EAGAIN at once, and the wait is made apart, with SIGINT blocked from the check of the
+// break flag to a ppoll (pselect on macOS) that unblocks it as the wait begins. A break that
+// lands anywhere on that path is seen by the check or ends the wait at once.
 #include "runtime/host_shared/unix/unix_host.h"
 #include "runtime/os_services.h"
 
@@ -38,6 +37,9 @@ namespace os {
 namespace unix_host {
 namespace {
 
+using rt::break_gate::Start;
+namespace gate = rt::break_gate;
+
 // A break while an open waits for a FIFO's other end leaves the open, also one that was about
 // to begin: the open is given up. One that lands as the open returns leaves a descriptor
 // behind, which the exit releases; a FIFO's open changes no file.
@@ -64,32 +66,32 @@ bool ready_now(Readiness readiness) {
 }
 
 // Runs one request (`call`, a C library call answering -1 with errno on failure), made again
-// when a signal other than a break interrupts it or once what it would wait for is ready, and
-// takes a keyboard break that arrived meanwhile. Answers the call's result, or -1 with
-// last_error set.
+// when a signal other than a break interrupts it or once what it would wait for is ready; a
+// keyboard break meets it at the break gate. Answers the call's result, or -1 with last_error
+// set.
 template <typename Call>
 long request(BreakCase kind, Readiness readiness, Call call) {
     for (;;) {
-        const auto start = breaks.start(kind);
-        if (start == BreakRules::Start::if_ready && !ready_now(readiness)) {
+        const Start start = gate::before_start(kind);
+        if (start == Start::if_ready && !ready_now(readiness)) {
             last_error = EINTR;
             return -1;
         }
-        if (start == BreakRules::Start::break_aware && breaks.has_come()) {
-            breaks.made_again(kind, true, last_error); // not started, for a break
-            continue;
-        }
+        if (start != Start::plain && gate::break_has_come()) continue; // not started, for a break
         const long result = call();
         const int error = result < 0 ? errno : 0;
         const bool would_wait = result < 0 && (error == EAGAIN || error == EWOULDBLOCK);
-        if (would_wait && square_wait_until_ready(readiness.fd, readiness.events)) continue;
         if (!would_wait && !(result < 0 && error == EINTR)) {
-            breaks.take_once_made(kind, last_error);
+            gate::made(kind);
             if (result < 0) last_error = error;
             return result;
         }
-        // Interrupted, or a break ended the wait.
-        if (breaks.made_again(kind, false, last_error)) continue;
+        // Once a late break has come, a request that would wait gives up; otherwise it waits,
+        // and a break ends the wait as it ends a request that waits.
+        if (would_wait && start != Start::if_ready &&
+            square_wait_until_ready(readiness.fd, readiness.events))
+            continue;
+        if (!(would_wait && start == Start::if_ready) && gate::made_again(kind)) continue;
         last_error = EINTR;
         return -1;
     }
@@ -115,7 +117,7 @@ long open_fifo(const char* name, int flags, BreakCase kind) {
             last_error = errno;
             return -1;
         }
-        if (!breaks.made_again(kind, false, last_error)) {
+        if (!gate::made_again(kind)) {
             last_error = EINTR;
             return -1;
         }

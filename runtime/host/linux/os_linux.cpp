@@ -5,17 +5,17 @@
 // these requests are the shared Unix layer's.
 //
 // Keyboard break is SIGINT. Its handler only records the break; the program's own flow takes
-// it, where calling the termination sequence is safe: at the end of the request under way, or
-// in place of one that waits. While the run goes on, every request is made by
-// square_waitable_syscall (the processor's syscall.S): a break that lands before its system
-// call has started is seen by the handler, which moves the flow to the path that gives the
-// request up, so that no request, not even a read of a network file that waits until
-// interrupted, can begin to wait after the first break. What a break does once the run is
-// ending is the break table's (runtime/break_rules.def), as everywhere.
+// it at the break gate (runtime/break_gate.h), where calling the termination sequence is safe:
+// at the end of the request under way, or in place of one that it gives up. A request that a
+// break gives up is made by square_waitable_syscall (waitable_call.h): a break that lands
+// before its system call has started is seen by the handler, which moves the flow to the path
+// that gives the request up, so that no request, not even a read of a network file that waits
+// until interrupted, can begin to wait after the break.
 #include "runtime/host_shared/unix/unix_host.h"
 #include "runtime/os_services.h"
 
 #include "linux_arch.h"
+#include "runtime/host/linux/waitable_call.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -26,17 +26,14 @@
 #include <sys/syscall.h>
 #include <time.h>
 
-extern "C" {
-long square_waitable_syscall(long number, long a, long b, long c, long d);
-extern const char square_waitable_begin[], square_waitable_call[], square_waitable_abandon[];
-}
-
 namespace os {
 namespace unix_host {
 namespace {
 
 using arch::KernelSigaction;
 using arch::system_call;
+using rt::break_gate::Start;
+namespace gate = rt::break_gate;
 
 extern "C" void on_sigint(int, siginfo_t*, void* context) {
     square_break_pending = 1;
@@ -54,28 +51,34 @@ long set_signal(int signal, const KernelSigaction* action, KernelSigaction* save
 bool made_again(BreakCase kind, long result, long fd, short events);
 bool ready_now(long fd, short events);
 
+// Makes system call `number` as the break gate says `start` is to be made: break-aware, or
+// plain.
+[[gnu::always_inline]] inline long make(Start start, long number, long a, long b, long c, long d) {
+    return start != Start::plain ? square_waitable_syscall(number, a, b, c, d)
+                                 : system_call(number, a, b, c, d);
+}
+
 // Runs one system call, made again when a signal other than a break interrupts it, or, when it
 // answers EAGAIN, once what it would wait for is ready (`events` on descriptor `a`; with no
-// events, after a pause); and takes a keyboard break that arrived meanwhile. Answers the call's
+// events, after a pause); a keyboard break meets it at the break gate. Answers the call's
 // result, or -1 with last_error set. Inlined at each request, where most of it folds away: that
 // costs fewer instructions per run than a call, and no more code.
 [[gnu::always_inline]] inline long request(BreakCase kind, short events, long number, long a,
                                            long b, long c, long d = 0) {
     for (;;) {
-        const auto start = breaks.start(kind);
-        if (start == BreakRules::Start::if_ready && !ready_now(events != 0 ? a : -1, events)) {
+        const Start start = gate::before_start(kind);
+        if (start == Start::if_ready && !ready_now(events != 0 ? a : -1, events)) {
             last_error = EINTR;
             return -1;
         }
-        const long result = start == BreakRules::Start::break_aware
-                                ? square_waitable_syscall(number, a, b, c, d)
-                                : system_call(number, a, b, c, d);
-        if (result == -ECANCELED || result == -EINTR || result == -EAGAIN) {
+        const long result = make(start, number, a, b, c, d);
+        if (result == SQUARE_GIVEN_UP) continue; // a break came before it started
+        if (result == -EINTR || result == -EAGAIN) {
             if (made_again(kind, result, events != 0 ? a : -1, events)) continue;
             last_error = EINTR;
             return -1;
         }
-        breaks.take_once_made(kind, last_error);
+        gate::made(kind);
         if (result < 0 && result > -4096) {
             last_error = static_cast<int>(-result);
             return -1;
@@ -84,15 +87,14 @@ bool ready_now(long fd, short events);
     }
 }
 
-// A request that was not started for a break (-ECANCELED), was interrupted (-EINTR), or would
-// wait (-EAGAIN: on a descriptor the caller handed over non-blocking, a pipe it shares say, or
-// from a file system that answers so): answers true when it is made again, after a wait as a
-// blocking request would make, false when a break gave it up. The wait is the request's own:
-// a break meets it as it meets the request waiting. Whatever else ppoll answers (ready, the
-// pause over, a failure), the request is made again and answers for itself. Cold: it is the
-// rare path of every request.
+// A request that was interrupted (-EINTR) or would wait (-EAGAIN: on a descriptor the caller
+// handed over non-blocking, a pipe it shares say, or from a file system that answers so):
+// answers true when it is made again, after a wait as a blocking request would make, false
+// when a break gave it up. The wait is the request's own: a break meets it as it meets the
+// request waiting. Whatever else ppoll answers (ready, the pause over, a failure), the request
+// is made again and answers for itself. Cold: it is the rare path of every request.
 [[gnu::noinline, gnu::cold]] bool made_again(BreakCase kind, long result, long fd, short events) {
-    if (result != -EAGAIN) return breaks.made_again(kind, result == -ECANCELED, last_error);
+    if (result != -EAGAIN) return gate::made_again(kind);
     pollfd ready = {static_cast<int>(fd), events, 0};
     const timespec pause = {0, 10'000'000};
     const long watched = reinterpret_cast<long>(&ready);
@@ -100,13 +102,12 @@ bool ready_now(long fd, short events);
     const long timeout = fd >= 0 ? 0 : reinterpret_cast<long>(&pause);
     for (;;) {
         // Once a late break has come, a request that would wait gives up.
-        const auto start = breaks.start(kind);
-        if (start == BreakRules::Start::if_ready) return false;
-        const long waited = start == BreakRules::Start::break_aware
-                                ? square_waitable_syscall(SYS_ppoll, watched, count, timeout, 0)
-                                : system_call(SYS_ppoll, watched, count, timeout);
-        if (waited != -ECANCELED && waited != -EINTR) return true;
-        if (!breaks.made_again(kind, waited == -ECANCELED, last_error)) return false;
+        const Start start = gate::before_start(kind);
+        if (start == Start::if_ready) return false;
+        const long waited = make(start, SYS_ppoll, watched, count, timeout, 0);
+        if (waited == SQUARE_GIVEN_UP) continue;
+        if (waited != -EINTR) return true;
+        if (!gate::made_again(kind)) return false;
     }
 }
 

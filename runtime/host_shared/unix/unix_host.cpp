@@ -8,12 +8,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-volatile int square_break_pending;
-
 namespace os {
 namespace unix_host {
 
-BreakRules breaks;
 FileHandles files;
 int last_error;
 
@@ -21,6 +18,7 @@ namespace {
 
 using rt::BreakRequest;
 using rt::BreakTarget;
+namespace gate = rt::break_gate;
 
 bool device_hook_installed;
 
@@ -50,8 +48,7 @@ long above_process_handles(long fd, bool keep_in_place, BreakCase kind) {
 
 // Ends an open that failed: nothing is held, so a break that came meanwhile is taken now.
 [[gnu::noinline, gnu::cold]] uint16_t failed_open() {
-    breaks.hold_opened(false);
-    breaks.take(last_error);
+    gate::open_ended(false);
     return failure(Request::open);
 }
 
@@ -69,11 +66,11 @@ using namespace unix_host;
     }
     const bool reading = mode == OpenMode::read_existing;
     // A break that ends a waiting open, or comes before it starts, is taken at once: nothing is
-    // open. One that comes later waits until the caller holds the handle and can release it.
+    // open. One that comes later waits until the caller holds the handle and can release it:
+    // the requests until then belong to the open.
     const BreakCase opening = {reading ? BreakRequest::open_input : BreakRequest::create_output,
                                BreakTarget::may_wait};
     long fd = backend::open(name, reading, opening);
-    breaks.hold_opened(true);
     const BreakCase made = {opening.request, BreakTarget::regular_file};
     fd = above_process_handles(fd, reading, made);
     if (fd < 0) return failed_open();
@@ -90,7 +87,7 @@ using namespace unix_host;
         regular = S_ISREG(type);
     }
     handle = files.attach(slot, fd, regular);
-    breaks.hold_opened(false);
+    gate::open_ended(true);
     return 0;
 }
 
@@ -114,7 +111,7 @@ using namespace unix_host;
     const long fd = files.release(handle);
     // Not made again on EINTR: the descriptor is gone whatever close answered.
     const int error = backend::close(fd);
-    breaks.take_once_made({BreakRequest::close, BreakTarget::regular_file}, last_error);
+    gate::made({BreakRequest::close, BreakTarget::regular_file});
     if (error != 0 && error != EINTR) {
         last_error = error;
         return failure(Request::close);
@@ -125,7 +122,7 @@ using namespace unix_host;
 [[gnu::flatten]] bool is_character_device(Handle handle) {
     unsigned mode;
     if (!backend::query(files.descriptor(handle), mode,
-                        {BreakRequest::query, BreakTarget::regular_file}))
+                        {BreakRequest::device_query, BreakTarget::regular_file}))
         return false;
     files.note_regular(handle, S_ISREG(mode));
     return S_ISCHR(mode);
@@ -135,18 +132,17 @@ bool is_process_handle(Handle handle) {
     return handle < FileHandles::FIRST_FILE_HANDLE;
 }
 
-void put_console_char(char c) {
+bool put_report_char(char c) {
     const auto byte = static_cast<uint8_t>(c);
-    backend::write(1, &byte, 1, {BreakRequest::report_write, files.target(1)});
+    return backend::write(1, &byte, 1, {BreakRequest::report_write, files.target(1)}) == 1;
 }
 
 void install_hooks(BreakHook on_break) {
-    breaks.forget();
     device_hook_installed = true;
     // Whoever started the program asked for it to ignore breaks, as a background job of a
     // script does: it is left so, and a break that came in between is forgotten.
-    if (!backend::catch_breaks()) breaks.forget();
-    breaks.install(on_break);
+    if (!backend::catch_breaks()) gate::forget();
+    gate::install(on_break);
 
     // A write to a broken pipe or past the file-size limit fails like any other request
     // rather than killing the process, so the run still ends with its own report.
@@ -169,7 +165,7 @@ void exit_process(uint8_t status) {
 // settings of the next program anyway: a break after this point must neither end the process
 // (the report would be cut and the run's exit status lost) nor be taken as a break.
 void restore_hooks() {
-    breaks.remove();
+    gate::remove();
     device_hook_installed = false;
 }
 

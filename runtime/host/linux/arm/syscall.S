@@ -1,13 +1,9 @@
 // The break-aware system call of the Linux host on 32-bit ARM (EABI: the number in r7, the
-// arguments in r0-r3, svc 0), and the return from a signal handler. ARM code, which both armel
-// (ARMv5TE) and armhf (ARMv7, whose C code is Thumb) run. Until the system call instruction has
-// run, a pending break makes the request give up before it starts, with -ECANCELED; the SIGINT
-// handler moves an interrupted flow from anywhere between square_waitable_begin and
-// square_waitable_call to square_waitable_abandon, where the saved registers are still on the
-// stack, as at the call. The kernel leaves a call interrupted while waiting with -EINTR, past
-// the instruction.
-//
-// long square_waitable_syscall(long number, long a, long b, long c, long d)
+// arguments in r0-r3, svc 0; waitable_call.h says what it does), and the return from a signal
+// handler. ARM code, which both armel (ARMv5TE) and armhf (ARMv7, whose C code is Thumb) run.
+// At square_waitable_abandon the saved registers are still on the stack, as at the call.
+
+#include "runtime/host/linux/waitable_call.h"
 
     .syntax unified
     .arm
@@ -39,7 +35,8 @@ square_waitable_call:
     .globl square_waitable_abandon
     .hidden square_waitable_abandon
 square_waitable_abandon:
-    mvn r0, #124 // -125
+    mvn r0, #0 // SQUARE_GIVEN_UP, -4096, is no immediate of ARM code
+    lsl r0, r0, #12
     pop {r4, r7}
     bx lr
 1:  .word square_break_pending

@@ -1,15 +1,11 @@
 // The break-aware system call of the Linux host on MIPS, for both ABIs Debian has: n64
-// (mips64el) and o32 (mipsel). The kernel answers a failure with the error number in v0 and
-// a3 set; this turns it into the program's negative error number, as linux_arch.h does. Until
-// the system call instruction has run, a pending break makes the request give up before it
-// starts, with -ECANCELED (158: MIPS numbers its errors its own way); the SIGINT handler moves
-// an interrupted flow from anywhere between square_waitable_begin and square_waitable_call to
-// square_waitable_abandon. The kernel leaves a call interrupted while waiting with -EINTR,
-// past the instruction. The flag's address comes from a literal in the code, found through the
-// return address of a branch, so that the same code serves a static program and a
-// position-independent one.
-//
-// long square_waitable_syscall(long number, long a, long b, long c, long d)
+// (mips64el) and o32 (mipsel); waitable_call.h says what it does. The kernel answers a
+// failure with the error number in v0 and a3 set; this turns it into the program's negative
+// error number, as linux_arch.h does. The flag's address comes from a literal in the code,
+// found through the return address of a branch, so that the same code serves a static
+// program and a position-independent one.
+
+#include "runtime/host/linux/waitable_call.h"
 
 #if _MIPS_SZPTR == 64
 #define LOAD_POINTER ld
@@ -62,7 +58,7 @@ square_waitable_call:
     .globl square_waitable_abandon
     .hidden square_waitable_abandon
 square_waitable_abandon:
-    li $2, -158
+    li $2, SQUARE_GIVEN_UP
     jr $31
     nop
     .end square_waitable_syscall

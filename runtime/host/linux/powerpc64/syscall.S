@@ -1,12 +1,9 @@
 // The break-aware system call of the Linux host on 64-bit POWER, little-endian ELFv2 (Debian's
-// ppc64el). The kernel answers a failure with the error number in r3 and the summary-overflow
-// bit of CR0 set; this turns it into the program's negative error number, as linux_arch.h
-// does. Until the system call instruction has run, a pending break makes the request give up
-// before it starts, with -ECANCELED; the SIGINT handler moves an interrupted flow from anywhere
-// between square_waitable_begin and square_waitable_call to square_waitable_abandon. The kernel
-// leaves a call interrupted while waiting with -EINTR, past the instruction.
-//
-// long square_waitable_syscall(long number, long a, long b, long c, long d)
+// ppc64el; waitable_call.h says what it does). The kernel answers a failure with the error
+// number in r3 and the summary-overflow bit of CR0 set; this turns it into the program's
+// negative error number, as linux_arch.h does.
+
+#include "runtime/host/linux/waitable_call.h"
 
     .abiversion 2
     .text
@@ -40,7 +37,7 @@ square_waitable_call:
     .globl square_waitable_abandon
     .hidden square_waitable_abandon
 square_waitable_abandon:
-    li 3, -125
+    li 3, SQUARE_GIVEN_UP
     blr
     .size square_waitable_syscall, . - square_waitable_syscall
 

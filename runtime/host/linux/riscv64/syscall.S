@@ -1,10 +1,7 @@
-// The break-aware system call of the Linux host on riscv64. Until the system call instruction
-// has run, a pending break makes the request give up before it starts, with -ECANCELED; the
-// SIGINT handler moves an interrupted flow from anywhere between square_waitable_begin and
-// square_waitable_call to square_waitable_abandon. The kernel leaves a call interrupted while
-// waiting with -EINTR, past the instruction.
-//
-// long square_waitable_syscall(long number, long a, long b, long c, long d)
+// The break-aware system call of the Linux host on riscv64 (waitable_call.h says what it
+// does).
+
+#include "runtime/host/linux/waitable_call.h"
 
     .text
     .globl square_waitable_syscall
@@ -30,7 +27,7 @@ square_waitable_call:
     .globl square_waitable_abandon
     .hidden square_waitable_abandon
 square_waitable_abandon:
-    li a0, -125
+    li a0, SQUARE_GIVEN_UP
     ret
     .size square_waitable_syscall, . - square_waitable_syscall
 
