@@ -142,8 +142,8 @@ def traced_requests(argv, cwd, **kwargs):
 
 def run_injected(argv, cwd, path, syscall, nth, fault, timeout=60, **kwargs):
     """Runs with strace failing the nth call of `syscall` made on the file `path` (counted
-    on that file alone); fault is "error=EIO", "retval=1" or "signal=SIGINT". Answers (exit
-    status, stdout bytes) of the program."""
+    on that file alone), or with nth "N+" the Nth and every later one; fault is "error=EIO",
+    "retval=1" or "signal=SIGINT". Answers (exit status, stdout bytes) of the program."""
     status, out, _ = run_injected_traced(argv, cwd, path, syscall, nth, fault, timeout, **kwargs)
     return status, out
 

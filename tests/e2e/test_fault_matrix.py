@@ -3,6 +3,7 @@ host error, by strace's fault injection. The expected outcome of each run comes 
 outcome model (outcome.py); this suite maps each system call onto the program's steps and each
 errno onto the program's code, as the README's table gives it."""
 
+import concurrent.futures
 import os
 import re
 import resource
@@ -19,12 +20,18 @@ from harness import (STRACE, Workdir, filled_pipe, requests_on, run, run_injecte
 SQUARE = os.environ.get("SQUARE", "square")
 SITES, _ = cases.load()
 
-# Host error -> code, as the README's table gives it; EIO depends on the request.
+# Host error -> code, as the README's table gives it; EIO depends on the request. ECANCELED,
+# which a file system may answer, is any other error: a general failure.
 ERROR_CODES = {"ENOENT": 2, "ENOTDIR": 3, "EMFILE": 4, "EACCES": 5, "EBADF": 6,
-               "EROFS": 150, "ENXIO": 152, "ENOSPC": 101, "EDQUOT": 101, "EFBIG": 101}
+               "EROFS": 150, "ENXIO": 152, "ENOSPC": 101, "EDQUOT": 101, "EFBIG": 101,
+               "ECANCELED": 31}
 EIO_CODES = {"write": 160, "read": 161}
 # EINTR and EAGAIN change nothing: the request is made again, after a wait for EAGAIN.
 ERROR_CLASSES = list(ERROR_CODES) + ["EIO", "EINTR", "EAGAIN"]
+# Failed from then on, as SQLite's persistent faults: the first failure ends the run, so the
+# outcome is that of one failure. EINTR and EAGAIN from then on would be made again for ever,
+# as a blocking request would be.
+PERSISTENT_CLASSES = [e for e in ERROR_CLASSES if e not in ("EINTR", "EAGAIN")]
 
 # What each request is, whichever system call makes it: the program's own system calls, or
 # those of a C library (glibc's fstat is newfstatat, or statx on 32 bits; musl opens with open).
@@ -83,34 +90,49 @@ class FaultMatrix(unittest.TestCase):
                 found.append((name, syscall, nth, text))
         return found
 
-    def check(self, data, file, syscall, nth, fault, error):
+    @staticmethod
+    def injected(data, file, syscall, when, fault):
+        """One run in a directory of its own: (exit status, report, "output.txt"), or a
+        hang."""
         with Workdir() as d:
             d.write("input.txt", data)
-            status, out = run_injected([SQUARE], d.path, file, syscall, nth, fault)
-            want = expected(data, (file, syscall), nth, error)
-            self.assertEqual((status, out), (want.status, outcome.report(want, SITES)))
-            self.assertEqual(d.read("output.txt"), want.output)
-            return "normal" if want == outcome.normal(data) else want.site
+            try:
+                status, out = run_injected([SQUARE], d.path, file, syscall, when, fault,
+                                           timeout=20)
+            except subprocess.TimeoutExpired:
+                return "hang"
+            return status, out, d.read("output.txt")
 
     def test_every_request_with_every_error(self):
-        tally = Counter()
+        plan = []  # (label, run, expected, tally key)
         for data in outcome.MATRIX_INPUTS:
             requests = self.requests_of(data)
             self.assertTrue(any(r[1] == "read" for r in requests))
             for file, syscall, nth, text in requests:
-                faults = [(f"error={e}", e) for e in ERROR_CLASSES]
+                faults = [(f"error={e}", e, str(nth)) for e in ERROR_CLASSES]
+                faults += [(f"error={e}", e, f"{nth}+") for e in PERSISTENT_CLASSES]
                 if syscall == "write":
                     # The host takes one byte fewer than asked.
                     asked = int(re.search(r", (\d+)\)\s+=", text).group(1))
-                    faults.append((f"retval={asked - 1}", "short"))
-                for fault, error in faults:
-                    label = f"{data[:12]!r} {file} {syscall} #{nth} {fault}"
-                    with self.subTest(label):
-                        seen = self.check(data, file, syscall, nth, fault, error)
-                        tally[(error, seen)] += 1
+                    faults.append((f"retval={asked - 1}", "short", str(nth)))
+                for fault, error, when in faults:
+                    want = expected(data, (file, syscall), nth, error)
+                    seen = "normal" if want == outcome.normal(data) else want.site
+                    persistent = " from then on" if when.endswith("+") else ""
+                    plan.append((f"{data[:12]!r} {file} {syscall} #{when} {fault}",
+                                 (data, file, syscall, when, fault),
+                                 (want.status, outcome.report(want, SITES), want.output),
+                                 (error + persistent, seen)))
+        with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
+            results = list(pool.map(lambda p: self.injected(*p[1]), plan))
+        tally = Counter()
+        for (label, _, want, key), got in zip(plan, results):
+            with self.subTest(label):
+                self.assertEqual(got, want)
+            tally[key] += 1
         print("\ninjected runs by error class and outcome:")
         for (error, seen), count in sorted(tally.items()):
-            print(f"  {error:7} {seen:13} {count}")
+            print(f"  {error:20} {seen:13} {count}")
         print(f"  total {sum(tally.values())}")
 
     def test_several_reads_are_traced(self):
@@ -222,6 +244,27 @@ class LateBreakBeforeAWait(unittest.TestCase):
         finally:
             os.close(read_end)
             os.close(write_end)
+
+
+class ReportCutByALateBreak(unittest.TestCase):
+    """The report's nth character is interrupted, with a break: the break comes once the run is
+    ending, so it gives up the write that waits, and every later one. Whoever reads the report
+    gets its first n - 1 characters, never a line with one missing, which could name another
+    code. Interrupted with no break, the character is written again."""
+
+    def test_a_break_at_any_character_leaves_a_prefix_of_the_line(self):
+        line = cases.report(106, "read")
+        for nth in range(1, len(line) + 1):
+            for fault, want in (("error=EINTR:signal=SIGINT", line[:nth - 1]),
+                                ("error=EINTR", line)):
+                with self.subTest(nth=nth, fault=fault), Workdir() as d:
+                    d.write("input.txt", b"abc")  # the report's are the run's only writes
+                    done = subprocess.run(
+                        [STRACE, "-qq", "-o", "/dev/null", "-e", "trace=write",
+                         "-e", f"inject=write:{fault}:when={nth}", "--", SQUARE],
+                        cwd=d.path, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                        stderr=subprocess.DEVNULL, timeout=20)
+                    self.assertEqual((done.returncode, done.stdout), (106, want))
 
 
 class FifoWaits(unittest.TestCase):
