@@ -6,8 +6,12 @@
 //
 //   SQUARE_FAULT="FUNCTION FILE NTH ACTION"   fail the NTH call of FUNCTION (CreateFileA,
 //       ReadFile, WriteFile, CloseHandle, GetFileType) on FILE (input.txt, output.txt or
-//       stdout): ACTION is a Win32 error number, given by GetLastError (0 too), or "short" for
-//       a write that takes one byte fewer than asked
+//       stdout): ACTION is a Win32 error number, given by GetLastError (0 too), "short" for
+//       a write that takes one byte fewer than asked, "sleep:MS" for a call that takes MS
+//       milliseconds before it is made, whatever cancels it, or "wait" for a read or a write
+//       that waits until CancelSynchronousIo cancels it, as one on a pipe that never gets data
+//       or room would (Wine cannot cancel a real one)
+//   SQUARE_FAULT="FAULT;FAULT..."             several faults, at most four
 //   SQUARE_FAULT="trace"                      fail nothing; list every call on standard error
 //   SQUARE_CHARACTER_DEVICE=FILE              GetFileType calls FILE a character device
 //
@@ -31,15 +35,22 @@ DWORD length(const char* text) {
     return n;
 }
 
-// Copies the next word of text, at most size - 1 letters, and answers whether there was one.
+// Copies the next word of text, at most size - 1 letters, and answers whether there was one;
+// a word ends at a blank or a semicolon.
 bool next_word(const char*& text, char* word, DWORD size) {
     while (*text == ' ')
         ++text;
     DWORD n = 0;
-    for (; *text != '\0' && *text != ' '; ++text)
+    for (; *text != '\0' && *text != ' ' && *text != ';'; ++text)
         if (n + 1 < size) word[n++] = *text;
     word[n] = '\0';
     return n != 0;
+}
+
+bool starts_with(const char* text, const char* start) {
+    while (*start != '\0' && *text == *start)
+        ++text, ++start;
+    return *start == '\0';
 }
 
 // The decimal number that word is, or -1.
@@ -53,16 +64,22 @@ long number(const char* word) {
     return value;
 }
 
+enum class Action { error, short_write, sleep, wait };
+
 struct Fault {
     char function[16];
     char file[16];
     int nth;
-    bool short_write;
-    DWORD error;
+    Action action;
+    DWORD error;    // for Action::error
+    DWORD sleep_ms; // for Action::sleep
     int seen;
 };
 
-Fault fault;
+Fault faults[4];
+int fault_count;
+volatile LONG waiting;   // an injected wait is under way
+volatile LONG cancelled; // ... and CancelSynchronousIo cancelled it
 bool tracing;
 bool loaded;
 char character_device[16];
@@ -85,23 +102,36 @@ void say(const char* text) {
 void load() {
     if (loaded) return;
     loaded = true;
-    char text[80] = {};
+    char text[160] = {};
     GetEnvironmentVariableA("SQUARE_CHARACTER_DEVICE", character_device, sizeof character_device);
     if (GetEnvironmentVariableA("SQUARE_FAULT", text, sizeof text) == 0) return;
     if (same(text, "trace")) {
         tracing = true;
         return;
     }
-    char nth[16] = {};
-    char action[16] = {};
-    const char* rest = text;
-    if (!next_word(rest, fault.function, sizeof fault.function) ||
-        !next_word(rest, fault.file, sizeof fault.file) || !next_word(rest, nth, sizeof nth) ||
-        !next_word(rest, action, sizeof action))
-        return;
-    fault.nth = static_cast<int>(number(nth));
-    fault.short_write = same(action, "short");
-    fault.error = fault.short_write ? 0 : static_cast<DWORD>(number(action));
+    for (const char* rest = text; fault_count < 4; ++rest) {
+        Fault& fault = faults[fault_count];
+        char nth[16] = {};
+        char action[16] = {};
+        if (!next_word(rest, fault.function, sizeof fault.function) ||
+            !next_word(rest, fault.file, sizeof fault.file) || !next_word(rest, nth, sizeof nth) ||
+            !next_word(rest, action, sizeof action))
+            return;
+        fault.nth = static_cast<int>(number(nth));
+        fault.action = Action::error;
+        if (same(action, "short")) {
+            fault.action = Action::short_write;
+        } else if (same(action, "wait")) {
+            fault.action = Action::wait;
+        } else if (starts_with(action, "sleep:")) {
+            fault.action = Action::sleep;
+            fault.sleep_ms = static_cast<DWORD>(number(action + 6));
+        } else {
+            fault.error = static_cast<DWORD>(number(action));
+        }
+        ++fault_count;
+        if (*rest != ';') return;
+    }
 }
 
 const char* file_of(HANDLE handle) {
@@ -111,8 +141,8 @@ const char* file_of(HANDLE handle) {
     return "other";
 }
 
-// True when this call is the one to fail.
-bool due(const char* function, const char* file) {
+// The fault that this call meets, if any. A sleep is taken here, and the call goes on.
+const Fault* due(const char* function, const char* file) {
     load();
     if (tracing) {
         say(function);
@@ -120,16 +150,39 @@ bool due(const char* function, const char* file) {
         say(file);
         say("\n");
     }
-    if (!same(fault.function, function) || !same(fault.file, file)) return false;
-    if (++fault.seen != fault.nth) return false;
-    say("fault hit\n");
-    return true;
+    for (int i = 0; i < fault_count; ++i) {
+        Fault& fault = faults[i];
+        if (!same(fault.function, function) || !same(fault.file, file)) continue;
+        if (++fault.seen != fault.nth) continue;
+        say("fault hit\n");
+        if (fault.action != Action::sleep) return &fault;
+        Sleep(fault.sleep_ms);
+    }
+    return nullptr;
+}
+
+// A read or a write that waits, until CancelSynchronousIo cancels it.
+BOOL wait_until_cancelled() {
+    InterlockedExchange(&cancelled, 0);
+    InterlockedExchange(&waiting, 1);
+    while (cancelled == 0)
+        Sleep(5);
+    InterlockedExchange(&waiting, 0);
+    SetLastError(ERROR_OPERATION_ABORTED);
+    return FALSE;
+}
+
+// Fails the call as `fault` says: the error it answers.
+BOOL fail(const Fault& fault) {
+    SetLastError(fault.error);
+    return FALSE;
 }
 
 HANDLE WINAPI create_file(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                           DWORD disposition, DWORD flags, HANDLE template_file) {
-    if (due("CreateFileA", name) && !fault.short_write) {
-        SetLastError(fault.error);
+    const Fault* fault = due("CreateFileA", name);
+    if (fault != nullptr && fault->action == Action::error) {
+        fail(*fault);
         return INVALID_HANDLE_VALUE;
     }
     static auto create = real<decltype(&CreateFileA)>("CreateFileA");
@@ -145,10 +198,10 @@ HANDLE WINAPI create_file(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
 
 BOOL WINAPI read_file(HANDLE handle, LPVOID buffer, DWORD count, LPDWORD got,
                       LPOVERLAPPED overlapped) {
-    if (due("ReadFile", file_of(handle)) && !fault.short_write) {
+    const Fault* fault = due("ReadFile", file_of(handle));
+    if (fault != nullptr && fault->action != Action::short_write) {
         if (got != nullptr) *got = 0;
-        SetLastError(fault.error);
-        return FALSE;
+        return fault->action == Action::wait ? wait_until_cancelled() : fail(*fault);
     }
     static auto read = real<decltype(&ReadFile)>("ReadFile");
     return read(handle, buffer, count, got, overlapped);
@@ -157,22 +210,19 @@ BOOL WINAPI read_file(HANDLE handle, LPVOID buffer, DWORD count, LPDWORD got,
 BOOL WINAPI write_file(HANDLE handle, LPCVOID bytes, DWORD count, LPDWORD written,
                        LPOVERLAPPED overlapped) {
     static auto write = real<decltype(&WriteFile)>("WriteFile");
-    if (due("WriteFile", file_of(handle))) {
-        if (fault.short_write && count > 0)
+    if (const Fault* fault = due("WriteFile", file_of(handle))) {
+        if (fault->action == Action::short_write && count > 0)
             return write(handle, bytes, count - 1, written, overlapped);
         if (written != nullptr) *written = 0;
-        SetLastError(fault.error);
-        return FALSE;
+        return fault->action == Action::wait ? wait_until_cancelled() : fail(*fault);
     }
     return write(handle, bytes, count, written, overlapped);
 }
 
 BOOL WINAPI close_handle(HANDLE handle) {
     const char* file = file_of(handle);
-    if (due("CloseHandle", file) && !fault.short_write) {
-        SetLastError(fault.error);
-        return FALSE;
-    }
+    const Fault* fault = due("CloseHandle", file);
+    if (fault != nullptr && fault->action == Action::error) return fail(*fault);
     for (HANDLE& known : file_handles)
         if (known == handle) known = nullptr;
     static auto close = real<decltype(&CloseHandle)>("CloseHandle");
@@ -181,13 +231,24 @@ BOOL WINAPI close_handle(HANDLE handle) {
 
 DWORD WINAPI get_file_type(HANDLE handle) {
     const char* file = file_of(handle);
-    if (due("GetFileType", file) && !fault.short_write) {
-        SetLastError(fault.error);
+    const Fault* fault = due("GetFileType", file);
+    if (fault != nullptr && fault->action == Action::error) {
+        fail(*fault);
         return FILE_TYPE_UNKNOWN;
     }
     if (character_device[0] != '\0' && same(character_device, file)) return FILE_TYPE_CHAR;
     static auto type = real<decltype(&GetFileType)>("GetFileType");
     return type(handle);
+}
+
+// Cancels an injected wait as it cancels a real one; otherwise it is the real call.
+BOOL WINAPI cancel_synchronous_io(HANDLE thread) {
+    if (waiting != 0) {
+        InterlockedExchange(&cancelled, 1);
+        return TRUE;
+    }
+    static auto cancel = real<decltype(&CancelSynchronousIo)>("CancelSynchronousIo");
+    return cancel(thread);
 }
 
 } // namespace
@@ -202,4 +263,6 @@ void* wrapped_close_handle __asm__("__wrap___imp_CloseHandle") =
     reinterpret_cast<void*>(&close_handle);
 void* wrapped_get_file_type __asm__("__wrap___imp_GetFileType") =
     reinterpret_cast<void*>(&get_file_type);
+void* wrapped_cancel_synchronous_io __asm__("__wrap___imp_CancelSynchronousIo") =
+    reinterpret_cast<void*>(&cancel_synchronous_io);
 }

@@ -258,6 +258,31 @@ class KeyboardBreak(unittest.TestCase):
                     os.close(fd)
 
 
+class LateBreakLongAfter(unittest.TestCase):
+    """A break comes as the run ends (while the report's first character takes 15 s to write),
+    and a later request would wait: the break handler still gives it up, as it gives up every
+    request that would wait once a late break has come, however long after. Wine cannot cancel
+    a real wait, so the injector makes the second character wait until it is cancelled."""
+
+    def test_a_request_that_would_wait_15_s_after_a_late_break_gives_up(self):
+        with Workdir() as d:
+            d.write("input.txt", b"abc")
+            env = dict(os.environ,
+                       SQUARE_FAULT="WriteFile stdout 1 sleep:15000;WriteFile stdout 2 wait")
+            proc = subprocess.Popen(WRAPPER + [INJECT], cwd=d.path, env=env,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE)
+            try:
+                self.assertEqual(proc.stderr.readline(), b"fault hit\n")  # the first sleeps
+                time.sleep(0.5)
+                proc.send_signal(signal.SIGINT)
+                out, _ = proc.communicate(timeout=60)
+            finally:
+                proc.kill()
+                proc.wait()
+            self.assertEqual((proc.returncode, out), (106, b"R"))
+
+
 class ConsoleBreak(unittest.TestCase):
     """The break as a console raises it: from a program that shares the console, and from a
     terminal. In both, the input waits on a FIFO; the data that ends the wait comes after the
