@@ -14,6 +14,9 @@
 //   SQUARE_FAULT="FAULT;FAULT..."             several faults, at most four
 //   SQUARE_FAULT="trace"                      fail nothing; list every call on standard error
 //   SQUARE_CHARACTER_DEVICE=FILE              GetFileType calls FILE a character device
+//   SQUARE_WATCH_HANDLER=1                    the console handler the program installs says
+//       "handler returned" on standard error when it returns, and the exit waits 200 ms for
+//       it first
 //
 // A fault that is applied says "fault hit" on standard error.
 //
@@ -241,6 +244,31 @@ DWORD WINAPI get_file_type(HANDLE handle) {
     return type(handle);
 }
 
+PHANDLER_ROUTINE program_handler;
+
+BOOL WINAPI watched_handler(DWORD event) {
+    const BOOL handled = program_handler(event);
+    say("handler returned\n");
+    return handled;
+}
+
+bool watching_handler() {
+    return GetEnvironmentVariableA("SQUARE_WATCH_HANDLER", nullptr, 0) != 0;
+}
+
+BOOL WINAPI set_console_ctrl_handler(PHANDLER_ROUTINE handler, BOOL add) {
+    static auto set = real<decltype(&SetConsoleCtrlHandler)>("SetConsoleCtrlHandler");
+    if (!watching_handler() || handler == nullptr) return set(handler, add);
+    program_handler = handler;
+    return set(watched_handler, add);
+}
+
+void WINAPI exit_process(UINT status) {
+    if (watching_handler()) Sleep(200);
+    static auto exit = real<decltype(&ExitProcess)>("ExitProcess");
+    exit(status);
+}
+
 // Cancels an injected wait as it cancels a real one; otherwise it is the real call.
 BOOL WINAPI cancel_synchronous_io(HANDLE thread) {
     if (waiting != 0) {
@@ -265,4 +293,8 @@ void* wrapped_get_file_type __asm__("__wrap___imp_GetFileType") =
     reinterpret_cast<void*>(&get_file_type);
 void* wrapped_cancel_synchronous_io __asm__("__wrap___imp_CancelSynchronousIo") =
     reinterpret_cast<void*>(&cancel_synchronous_io);
+void* wrapped_set_console_ctrl_handler __asm__("__wrap___imp_SetConsoleCtrlHandler") =
+    reinterpret_cast<void*>(&set_console_ctrl_handler);
+void* wrapped_exit_process __asm__("__wrap___imp_ExitProcess") =
+    reinterpret_cast<void*>(&exit_process);
 }

@@ -283,6 +283,33 @@ class LateBreakLongAfter(unittest.TestCase):
             self.assertEqual((proc.returncode, out), (106, b"R"))
 
 
+class BreakHandlerStaysToTheEnd(unittest.TestCase):
+    """Under Wine, a process whose console handler's thread ends as it exits is now and then
+    killed by the Wine server about half a second later, with no exit status of its own. The
+    program's handler never returns once a break has come: here the break lands while
+    output.txt is created, the run ends with 255, and the exit waits 200 ms for a handler that
+    returns."""
+
+    def test_the_handler_does_not_return_before_the_exit(self):
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            env = dict(os.environ, SQUARE_FAULT="CreateFileA output.txt 1 sleep:300",
+                       SQUARE_WATCH_HANDLER="1")
+            proc = subprocess.Popen(WRAPPER + [INJECT], cwd=d.path, env=env,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE)
+            try:
+                self.assertEqual(proc.stderr.readline(), b"fault hit\n")
+                time.sleep(0.1)
+                proc.send_signal(signal.SIGINT)
+                out, err = proc.communicate(timeout=30)
+            finally:
+                proc.kill()
+                proc.wait()
+            self.assertEqual((proc.returncode, out, d.read("output.txt")), (255, b"", b""))
+            self.assertNotIn(b"handler returned", err)
+
+
 class ConsoleBreak(unittest.TestCase):
     """The break as a console raises it: from a program that shares the console, and from a
     terminal. In both, the input waits on a FIFO; the data that ends the wait comes after the

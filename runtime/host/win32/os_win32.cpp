@@ -33,7 +33,7 @@ HANDLE main_thread;
 CRITICAL_SECTION cancel_lock;  // the flow leaves a request that may wait only under this lock
 volatile LONG waiting_request; // the flow is in a request that a break gives up as it waits
 volatile LONG cancelled;       // ... and the break handler cancelled it
-volatile LONG handler_cancels; // a break handler is cancelling already
+volatile LONG handler_cancels; // a break handler cancels already
 
 HANDLE host_handle(Handle handle) {
     switch (handle) {
@@ -50,24 +50,24 @@ HANDLE host_handle(Handle handle) {
 }
 
 // A request that waits for a pipe or a terminal would keep the flow from taking the break:
-// cancel it, for as long as a break gives up what waits. That is until the flow has taken the
-// break while the run goes on; once a break has come as the run ends, every later request
-// that would wait gives up, so then until the process ends. One handler at a time cancels,
-// for every break: one that comes as another stops looks again.
+// cancel it, whenever the break gate says that a break gives up what waits (until the flow has
+// taken the break, and once a break has come as the run ends, from then on). A break always
+// ends the run, or comes as it ends, so the handler never returns: it sleeps and cancels until
+// the process exits. (Under Wine, a handler's thread that ends as the process exits now and
+// then leaves the process to be killed by the Wine server, with no exit status of its own.)
+// One handler does it for every break; those of later breaks only note theirs.
 BOOL WINAPI on_console_break(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
     square_break_pending = 1; // an aligned word: the flow sees it whole
-    do {
-        if (InterlockedExchange(&handler_cancels, 1) != 0) return TRUE;
-        while (gate::gives_up_waiting()) {
+    const bool first = InterlockedExchange(&handler_cancels, 1) == 0;
+    for (;;) {
+        if (first && gate::gives_up_waiting()) {
             EnterCriticalSection(&cancel_lock);
             if (waiting_request != 0 && CancelSynchronousIo(main_thread)) cancelled = 1;
             LeaveCriticalSection(&cancel_lock);
-            Sleep(10);
         }
-        InterlockedExchange(&handler_cancels, 0);
-    } while (gate::gives_up_waiting());
-    return TRUE;
+        Sleep(first ? 10 : INFINITE);
+    }
 }
 
 // The error of a request that failed: a failure whatever its number, none included, which the
