@@ -1,5 +1,9 @@
 #include "runtime/break_gate.h"
 
+#if defined(SQUARE_COVERAGE)
+#include "runtime/break_gate_quick.h"
+#endif
+
 volatile int square_break_pending;
 
 namespace rt::break_gate {

@@ -41,6 +41,15 @@ enum class Start : uint8_t {
                      ///< wait; one that would wait gives up and fails
 };
 
+// The gate's quick answers, when no break has come, are inlined at each request, where they
+// fold to a few instructions (break_gate_quick.h). A build that measures what the tests reach
+// makes them plain functions of break_gate.cpp, so that each of their branches counts once.
+#if defined(SQUARE_COVERAGE)
+#define SQUARE_GATE_QUICK
+#else
+#define SQUARE_GATE_QUICK [[gnu::always_inline]] inline
+#endif
+
 namespace detail {
 
 // How each request on each target is made while no break is pending: two bits for each, in
@@ -96,10 +105,7 @@ extern State state;
 /// here: its hook does not return while the run goes on, and once it does, the request is
 /// made as an ending run makes it. A request that a host gave up before it started, for a
 /// break, is asked for again.
-[[gnu::always_inline]] inline Start before_start(BreakCase request) {
-    if (square_break_pending != 0) return detail::before_start_otherwise(request);
-    return static_cast<Start>(detail::state.starts >> detail::shift(request) & 3);
-}
+SQUARE_GATE_QUICK Start before_start(BreakCase request);
 
 /// The request was interrupted as it waited: true when it is made again (from before_start),
 /// false when a break gives it up and it fails. A break that gives it up is taken first.
@@ -107,22 +113,19 @@ extern State state;
 
 /// The request was made, or failed: a break that has come is taken now, unless an open was
 /// made, which holds it until open_ended.
-[[gnu::always_inline]] inline void made(BreakCase request) {
-    if ((detail::HOLDING_REQUESTS >> static_cast<int>(request.request) & 1) != 0)
-        detail::state.holding = true;
-    if (square_break_pending != 0) detail::made_otherwise();
-}
+SQUARE_GATE_QUICK void made(BreakCase request);
 
 /// The open under way is over: its caller holds the handle, and a break that came waits for
 /// the next request (`handle_held`), or it failed and a break is taken now. Until then every
 /// request belongs to the open and holds a break.
-[[gnu::always_inline]] inline void open_ended(bool handle_held) {
-    detail::state.holding = false;
-    if (!handle_held && square_break_pending != 0) detail::made_otherwise();
-}
+SQUARE_GATE_QUICK void open_ended(bool handle_held);
 
 /// True while a break that the flow has not taken yet, or a late break, gives up whatever
 /// waits: a host whose break handler runs beside the flow cancels a waiting request so long.
 bool gives_up_waiting();
 
 } // namespace rt::break_gate
+
+#if !defined(SQUARE_COVERAGE)
+#include "runtime/break_gate_quick.h"
+#endif

@@ -2,7 +2,7 @@
 // status and the bytes left unread with the slow model of the token rules (token_model.h). The
 // first input byte picks the read size (1..128); the rest is the file.
 #include "channel_reader.h"
-#include "fake_os.h"
+#include "fake_host.h"
 #include "runtime/io_status.h"
 #include "text/integer_text.h"
 #include "token_model.h"

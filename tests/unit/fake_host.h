@@ -1,6 +1,12 @@
-// An in-memory host for unit tests: files, the two standard handles, and one fault injector,
-// a list of faults in SQLite's shape: any request failed once or from then on, a write that
+// An in-memory host for unit tests: files, the standard handles, and one fault injector, a
+// list of faults in SQLite's shape: any request failed once or from then on, a write that
 // accepts fewer bytes than asked, a keyboard break at any moment of a request.
+//
+// Two fakes have this interface. fake_os.cpp stands in for the whole seam (os_services.h);
+// fake_backend.cpp stands in for a Unix host's backend only, under the real Unix layer
+// (unix_host.cpp), as SQLite's test_vfs wraps the real VFS. A test linked with either sees the
+// same files, log and faults; only the host errors differ: the program's own codes on the
+// seam, error numbers under the Unix layer, which maps them.
 #pragma once
 
 #include "runtime/os_services.h"
@@ -29,8 +35,8 @@ void set_read_chunk(uint16_t bytes);
 
 /// What an injected fault does to the request it meets.
 enum class Happens {
-    fails,               ///< it fails with `code`: a failed write writes nothing, a failed open
-                         ///< opens nothing
+    fails,               ///< it fails with host error `code`: a failed write writes nothing,
+                         ///< a failed open opens nothing
     short_write,         ///< a write accepts `code` bytes, or one fewer than asked (ONE_FEWER)
     break_before_start,  ///< a keyboard break comes before it starts
     break_while_waiting, ///< a keyboard break comes while it waits
@@ -38,9 +44,6 @@ enum class Happens {
 };
 /// A break meets the request at the break gate as it would on any host, for the request and its
 /// file (the fake's files are regular files, unless marked as character devices).
-
-/// What a request that a break gave up answers.
-inline constexpr uint16_t BREAK_FAILURE = 31;
 
 inline constexpr uint16_t ONE_FEWER = 0xFFFF;
 
@@ -58,12 +61,20 @@ void inject(const Fault& fault);
 /// True once an injected fault has met its request.
 bool fault_hit();
 
+/// The host errors that a fault loop fails requests with: one of each class of the program's
+/// codes.
+const std::vector<uint16_t>& host_errors();
+/// The program's code for host error `error` failing a request of `op`.
+uint16_t code_of(uint16_t error, Op op);
+/// What a request that a break gave up answers, as the program's code.
+uint16_t break_failure_code();
+
 /// Bytes written to handle 1, and the characters of the report (put_report_char).
 std::string standard_output();
 std::string console();
 /// One line per request made, naming the handle by its file ("stdin" and "stdout" for the
 /// process's own): "open input.txt", "read input.txt 128", "write stdout 3", "close out.txt",
-/// "report R".
+/// "query output.txt", "report R".
 const std::vector<std::string>& log();
 std::vector<std::string> handles_left_open();
 bool hooks_installed();

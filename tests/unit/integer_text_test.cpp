@@ -1,7 +1,7 @@
 // Reading and writing integers: the conversions by table, and reading through a channel fed
 // in every chunk size so that buffer edges fall everywhere in a token.
 #include "channel_reader.h"
-#include "fake_os.h"
+#include "fake_host.h"
 #include "runtime/io_status.h"
 #include "text/integer_text.h"
 

@@ -5,7 +5,7 @@
 // status, report, "output.txt" afterwards, no handle left open, the hooks restored before the
 // report, one report at most. These are the paths that every host's program shares.
 #include "app/square_program.h"
-#include "fake_os.h"
+#include "fake_host.h"
 #include "runtime/break_rules.h"
 #include "token_model.h"
 
@@ -100,18 +100,29 @@ Outcome report_cut_at(const Trace& run, int n) {
     return cut;
 }
 
-Outcome failure_of_request(const Trace& run, int n, uint16_t code, bool persistent);
+// What line n of the log is, as the fake counts requests.
+fake::Op op_of(const Trace& run, int n) {
+    const std::string& r = run.requests[n - 1];
+    if (r.rfind("open ", 0) == 0) return fake::Op::open;
+    if (r.rfind("read ", 0) == 0) return fake::Op::read;
+    if (r.rfind("write ", 0) == 0) return fake::Op::write;
+    if (r.rfind("query ", 0) == 0) return fake::Op::query;
+    if (r.rfind("report ", 0) == 0) return fake::Op::report;
+    return fake::Op::close;
+}
 
-// Request n fails with `code`; `persistent`: so does every later one, each character of the
-// report among them, so that no report is written at all.
-Outcome expected_failure(const Trace& run, int n, uint16_t code, bool persistent) {
+Outcome failure_of_request(const Trace& run, int n, uint16_t error, bool persistent);
+
+// Request n fails with host error `error`; `persistent`: so does every later one, each
+// character of the report among them, so that no report is written at all.
+Outcome expected_failure(const Trace& run, int n, uint16_t error, bool persistent) {
     if (run.requests[n - 1].rfind("report ", 0) == 0) return report_cut_at(run, n);
-    Outcome failed = failure_of_request(run, n, code, persistent);
+    Outcome failed = failure_of_request(run, n, error, persistent);
     if (persistent) failed.report.clear();
     return failed;
 }
 
-Outcome failure_of_request(const Trace& run, int n, uint16_t code, bool persistent) {
+Outcome failure_of_request(const Trace& run, int n, uint16_t error, bool persistent) {
     // A query's answer is not examined: the first later request that counts decides.
     while (n <= run.last_step && run.requests[n - 1].rfind("query", 0) == 0) {
         if (!persistent) return run.normal;
@@ -123,6 +134,7 @@ Outcome failure_of_request(const Trace& run, int n, uint16_t code, bool persiste
     }
     const rt::ErrorLocation site = site_of(run, n);
     const std::string& r = run.requests[n - 1];
+    const uint16_t code = fake::code_of(error, op_of(run, n));
     if (site.offset == app::OPEN_INPUT.offset || site.offset == app::OPEN_OUTPUT.offset)
         return {code, report(code, site), PREVIOUS};
     if (site.offset == app::READ_NUMBER.offset) {
@@ -134,8 +146,11 @@ Outcome failure_of_request(const Trace& run, int n, uint16_t code, bool persiste
     }
     // A close of input.txt or of output.txt, or the spill between them. The termination
     // writes the digits if the spill has not been made, unless every request fails by then.
-    const bool digits_written = r.rfind("write", 0) == 0 ? false : (n > run.write || !persistent);
-    return {code, report(code, site), digits_written ? run.digits : ""};
+    const bool spill = r.rfind("write", 0) == 0;
+    const bool digits_written = spill ? false : (n > run.write || !persistent);
+    // The close after a spill runs whatever the spill did: failing too, its code is the later.
+    const uint16_t last = spill && persistent ? fake::code_of(error, fake::Op::close) : code;
+    return {last, report(last, site), digits_written ? run.digits : ""};
 }
 
 Outcome expected_short_write(const Trace& run) {
@@ -212,29 +227,29 @@ class ProgramFaults : public ::testing::Test {
 // that cross the first read, and none.
 const std::vector<std::string> INPUTS = {"12", "abc", "-5", "$FF", std::string(200, ' ') + "-12",
                                          ""};
-const std::vector<uint16_t> ERROR_CODES = {2, 3, 4, 5, 6, 31, 101, 150, 152, 160, 161, 162};
 
 TEST_F(ProgramFaults, EveryRequestFailsWithEveryErrorOnceAndFromThenOn) {
     for (const std::string& input : INPUTS) {
         const Trace run = undisturbed(input);
-        for (const uint16_t code : ERROR_CODES) {
+        for (const uint16_t error : fake::host_errors()) {
             for (const bool persistent : {false, true}) {
                 every_request(
-                    run, std::string(persistent ? "persistent " : "once ") + std::to_string(code),
+                    run, std::string(persistent ? "persistent " : "once ") + std::to_string(error),
                     [&](int n) {
                         fake::inject({.nth = n,
                                       .what = fake::Happens::fails,
-                                      .code = code,
+                                      .code = error,
                                       .persistent = persistent});
                     },
-                    [&](int n) { return expected_failure(run, n, code, persistent); });
+                    [&](int n) { return expected_failure(run, n, error, persistent); });
             }
         }
     }
 }
 
 TEST_F(ProgramFaults, TheWriteOfTheDigitsIsShort) {
-    for (const std::string& input : {std::string("12"), std::string(200, ' ') + "-12"}) {
+    // A plain number, and one after blanks that cross the first read.
+    for (const std::string& input : {INPUTS[0], INPUTS[4]}) {
         const Trace run = undisturbed(input);
         ASSERT_NE(run.write, 0);
         fake::reset();

@@ -10,6 +10,7 @@ import unittest
 
 import cases
 from permissions import PermissionCases
+from shared_cases import SharedCases  # noqa: F401 (run here too)
 from harness import (WRAPPER, Workdir, break_while_waiting, interrupt, run, run_as_nobody,
                      start, wait_until_blocked)
 
@@ -21,21 +22,6 @@ SITES, CASES = cases.load()
 
 
 report = cases.report
-
-
-class SharedCases(unittest.TestCase):
-    def test_every_case(self):
-        for case in CASES:
-            with self.subTest(case.name), Workdir() as d:
-                cases.prepare(d.path, case)
-                self.assertEqual(run([SQUARE], d.path), (case.status, case.report))
-                self.assertEqual(cases.output_state(d.path), case.output_after)
-
-    def test_arguments_are_ignored(self):
-        with Workdir() as d:
-            d.write("input.txt", b"12")
-            self.assertEqual(run([SQUARE, "--help", "input.txt", "-"], d.path), (0, b""))
-            self.assertEqual(d.read("output.txt"), b"144")
 
 
 class HostFailures(unittest.TestCase):

@@ -1,6 +1,6 @@
 // Channel rules, observed through the requests they make of a fake host.
 #include "channel_reader.h"
-#include "fake_os.h"
+#include "fake_host.h"
 #include "runtime/io_status.h"
 #include "text/text_channel.h"
 

@@ -1,5 +1,5 @@
 // Start-up, the step check and the termination sequence over a fake host.
-#include "fake_os.h"
+#include "fake_host.h"
 #include "runtime/run_control.h"
 
 #include <gtest/gtest.h>

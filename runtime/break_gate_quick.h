@@ -1,0 +1,26 @@
+// The break gate's answers for a request when no break has come: inlined at each request of a
+// host (break_gate.h), or, in a build that measures what the tests reach, the plain functions
+// of break_gate.cpp.
+#pragma once
+
+#include "runtime/break_gate.h"
+
+namespace rt::break_gate {
+
+SQUARE_GATE_QUICK Start before_start(BreakCase request) {
+    if (square_break_pending != 0) return detail::before_start_otherwise(request);
+    return static_cast<Start>(detail::state.starts >> detail::shift(request) & 3);
+}
+
+SQUARE_GATE_QUICK void made(BreakCase request) {
+    if ((detail::HOLDING_REQUESTS >> static_cast<int>(request.request) & 1) != 0)
+        detail::state.holding = true;
+    if (square_break_pending != 0) detail::made_otherwise();
+}
+
+SQUARE_GATE_QUICK void open_ended(bool handle_held) {
+    detail::state.holding = false;
+    if (!handle_held && square_break_pending != 0) detail::made_otherwise();
+}
+
+} // namespace rt::break_gate
