@@ -1,10 +1,11 @@
 // What the Linux host needs to know of 32-bit ARM (EABI, armel and armhf alike): the system-call
-// instruction, where a signal context keeps the interrupted program counter, and the kernel's
-// layout of a signal action; fstat64 answers in the stat64 layout.
+// instruction, where a signal context keeps the interrupted program counter, and which signal
+// action it makes. The kernel's layouts of an action and of what fstat answers are in
+// kernel_sigaction.h and kernel_stat.h: the processor's own, or those of generic/.
 #pragma once
 
-#include "runtime/host/linux/kernel_sigaction.h"
-#include "runtime/host/linux/kernel_stat64.h"
+#include "kernel_sigaction.h"
+#include "kernel_stat.h"
 
 #include <signal.h>
 #include <sys/ucontext.h>

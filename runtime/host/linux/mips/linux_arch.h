@@ -1,13 +1,14 @@
 // What the Linux host needs to know of MIPS, n64 (mips64el) and o32 (mipsel): the system-call
-// instruction and how it answers a failure, where a signal context keeps the interrupted
-// program counter, and the kernel's layouts of a signal action and of what the descriptor
-// query answers. The numbers of the calls, errors, flags and signals are MIPS's own, from its
-// headers.
+// instruction and how it answers a failure, where a signal context keeps the interrupted program
+// counter, and which signal action it makes. The kernel's layouts of an action and of what fstat
+// answers are in kernel_sigaction.h and kernel_stat.h: the processor's own, or those of generic/.
+// The numbers of the calls, errors, flags and signals are MIPS's own, from its headers.
 #pragma once
 
+#include "kernel_sigaction.h"
+#include "kernel_stat.h"
+
 #include <signal.h>
-#include <stddef.h>
-#include <stdint.h>
 #include <sys/syscall.h>
 #include <sys/ucontext.h>
 
@@ -33,37 +34,5 @@ inline long system_call(long number, long a, long b = 0, long c = 0, long d = 0)
 inline auto& interrupted_pc(void* context) {
     return static_cast<ucontext_t*>(context)->uc_mcontext.pc;
 }
-
-/// The kernel's own layout of a signal action: the flags first, no restorer (the kernel
-/// returns from the handler through its own trampoline), and a mask of 128 signals.
-struct KernelSigaction {
-    unsigned int flags;
-    unsigned long handler; // the function, or SIG_DFL or SIG_IGN
-    unsigned long mask[128 / (8 * sizeof(unsigned long))];
-};
-static_assert(sizeof(KernelSigaction) == (sizeof(long) == 8 ? 32 : 24));
-
-/// An action with no signal masked.
-inline KernelSigaction signal_action(unsigned long handler, unsigned long flags) {
-    return {static_cast<unsigned int>(flags), handler, {}};
-}
-
-/// The query of a descriptor: fstat on n64, fstat64 on o32. Both answer in the same layout.
-#if _MIPS_SIM == _ABI64
-constexpr long SYS_FSTAT = SYS_fstat;
-#else
-constexpr long SYS_FSTAT = SYS_fstat64;
-#endif
-
-struct KernelStat {
-    uint32_t dev, pad0[3];
-    uint64_t ino;
-    uint32_t mode, nlink, uid, gid, rdev, pad1[3];
-    int64_t size;
-    uint32_t atime, atime_nsec, mtime, mtime_nsec, ctime, ctime_nsec;
-    uint32_t blksize, pad2;
-    uint64_t blocks;
-};
-static_assert(sizeof(KernelStat) == 104 && offsetof(KernelStat, mode) == 24);
 
 } // namespace os::arch

@@ -1,9 +1,11 @@
 // What the Linux host needs to know of riscv64: the system-call instruction, where a signal context
-// keeps the interrupted program counter, and the kernel's layouts of a signal action and of what
-// fstat answers.
+// keeps the interrupted program counter, and which signal action it makes. The kernel's layouts of
+// an action and of what fstat answers are in kernel_sigaction.h and kernel_stat.h: the processor's
+// own, or those of generic/.
 #pragma once
 
-#include "runtime/host/linux/generic_kernel_stat.h"
+#include "kernel_sigaction.h"
+#include "kernel_stat.h"
 
 #include <signal.h>
 #include <sys/syscall.h>
@@ -27,23 +29,10 @@ inline unsigned long& interrupted_pc(void* context) {
     return static_cast<ucontext_t*>(context)->uc_mcontext.__gregs[0];
 }
 
-/// The kernel's own layout of a signal action: riscv64 has no restorer field.
-struct KernelSigaction {
-    unsigned long handler; // the function, or SIG_DFL or SIG_IGN
-    unsigned long flags;
-    unsigned long mask;
-};
-
 /// An action with no signal masked. The handler returns through the kernel's own trampoline
 /// in the vDSO.
 inline KernelSigaction signal_action(unsigned long handler, unsigned long flags) {
     return {handler, flags, 0};
 }
-
-/// The query of a descriptor.
-constexpr long SYS_FSTAT = SYS_fstat;
-
-/// What fstat answers comes in the kernel's generic layout.
-using KernelStat = GenericKernelStat;
 
 } // namespace os::arch

@@ -1,10 +1,11 @@
-// What the Linux host needs to know of s390x: the system-call instruction, where a signal
-// context keeps the interrupted program counter, and which of the kernel's layouts of a signal
-// action and of what fstat answers it has.
+// What the Linux host needs to know of s390x: the system-call instruction, where a signal context
+// keeps the interrupted program counter, and which signal action it makes. The kernel's layouts of
+// an action and of what fstat answers are in kernel_sigaction.h and kernel_stat.h: the processor's
+// own, or those of generic/.
 #pragma once
 
-#include "runtime/host/linux/kernel_sigaction.h"
-#include "runtime/host/linux/kernel_stat_long_nlink.h"
+#include "kernel_sigaction.h"
+#include "kernel_stat.h"
 
 #include <signal.h>
 #include <sys/syscall.h>
@@ -32,11 +33,5 @@ inline unsigned long& interrupted_pc(void* context) {
 inline KernelSigaction signal_action(unsigned long handler, unsigned long flags) {
     return signal_action_restored_by_kernel(handler, flags);
 }
-
-/// The query of a descriptor.
-constexpr long SYS_FSTAT = SYS_fstat;
-
-/// What fstat answers comes with the link count before the mode.
-using KernelStat = LongNlinkKernelStat;
 
 } // namespace os::arch

@@ -1,8 +1,5 @@
-// The process entry of the release program on Linux s390x: the kernel starts the program here
-// and no hosted library runs before it. It makes the register save area a call needs, with a
-// null back chain, runs the static constructors that the linker gathered, then main, which
-// never returns: the run always ends by halt.
-
+// The process entry on Linux s390x: the register save area a call needs, with a null back
+// chain, on an 8-byte aligned stack, then the program's entry (entry.cpp).
     .text
     .globl _start
     .type _start, @function
@@ -11,15 +8,7 @@ _start:
     ngr %r15, %r0
     aghi %r15, -160
     xc 0(8, %r15), 0(%r15)
-    larl %r10, __init_array_start
-    larl %r11, __init_array_end
-1:  clgr %r10, %r11
-    jhe 2f
-    lg %r1, 0(%r10)
-    basr %r14, %r1
-    aghi %r10, 8
-    j 1b
-2:  brasl %r14, main
+    brasl %r14, square_linux_entry
     .long 0 // not an instruction
     .size _start, . - _start
 

@@ -1,23 +1,12 @@
-// The process entry of the release program on Linux x86-64: the kernel starts the program here
-// and no hosted library runs before it. It runs the static constructors that the linker
-// gathered (there are none in the program itself, but a build that adds one must not skip it),
-// then main, with the stack aligned as a call expects; main never returns, since the run always
-// ends by halt.
-
+// The process entry on Linux x86-64: the stack aligned as a call expects, then the program's
+// entry (entry.cpp).
     .text
     .globl _start
     .type _start, @function
 _start:
     xor %ebp, %ebp
     and $-16, %rsp
-    lea __init_array_start(%rip), %rbx
-1:  lea __init_array_end(%rip), %rax
-    cmp %rax, %rbx
-    jae 2f
-    call *(%rbx)
-    add $8, %rbx
-    jmp 1b
-2:  call main
+    call square_linux_entry
     ud2
     .size _start, . - _start
 

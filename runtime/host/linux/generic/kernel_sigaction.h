@@ -1,6 +1,8 @@
 // The kernel's layout of a signal action on the processors whose action names a restorer
 // (x86-64, i386, arm, aarch64, powerpc64, s390x): the handler, the flags, the restorer and a
-// 64-bit mask, in one word or two; and the two ways an action's handler can return.
+// 64-bit mask, in one word or two; and the two ways an action's handler can return. A
+// processor whose kernel has another layout (MIPS, riscv64) writes a kernel_sigaction.h of its
+// own in its folder, which comes first in the include path.
 #pragma once
 
 namespace os::arch {
