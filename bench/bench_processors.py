@@ -19,20 +19,15 @@ import tempfile
 
 from bench import DOC, ROOT, Printed, progress, row, sh
 
-# Each processor: its toolchain file in cmake/ (none: this machine's compiler), the prefix of
-# its cross tools, and its qemu.
-PROCESSORS = [
-    ("x86-64", None, "", "qemu-x86_64"),
-    ("i686", "i686-linux.cmake", "i686-linux-gnu-", "qemu-i386"),
-    ("aarch64", "aarch64-linux.cmake", "aarch64-linux-gnu-", "qemu-aarch64"),
-    ("riscv64", "riscv64-linux.cmake", "riscv64-linux-gnu-", "qemu-riscv64"),
-    ("armhf", "armhf-linux.cmake", "arm-linux-gnueabihf-", "qemu-arm"),
-    ("armel", "armel-linux.cmake", "arm-linux-gnueabi-", "qemu-arm"),
-    ("mips64el", "mips64el-linux.cmake", "mips64el-linux-gnuabi64-", "qemu-mips64el"),
-    ("mipsel", "mipsel-linux.cmake", "mipsel-linux-gnu-", "qemu-mipsel"),
-    ("ppc64el", "ppc64el-linux.cmake", "powerpc64le-linux-gnu-", "qemu-ppc64le"),
-    ("s390x", "s390x-linux.cmake", "s390x-linux-gnu-", "qemu-s390x"),
-]
+sys.path.insert(0, os.path.join(ROOT, "tests", "lib"))
+import processors  # noqa: E402 (the table's reader is with the shared test modules)
+
+# Each processor of the table of Linux processors: its name here, its toolchain file in cmake/
+# (none for this machine's compiler), the prefix of its cross tools, and its qemu.
+PROCESSORS = [("x86-64" if p.preset == "default" else p.preset,
+               None if p.preset == "default" else f"{p.preset}-linux.cmake",
+               "" if p.preset == "default" else p.triple + "-", p.qemu)
+              for p in processors.PROCESSORS]
 
 
 def build(work, name, toolchain, prefix):

@@ -1,7 +1,15 @@
-# Cross-building the Linux program with Debian's cross toolchain for SQUARE_CROSS_TRIPLE, whose
-# programs run under qemu's user-mode emulator SQUARE_CROSS_QEMU (none: natively). Each
-# processor's toolchain file sets these, and CMAKE_SYSTEM_PROCESSOR, then includes this one.
+# Cross-building the Linux program for the processor SQUARE_LINUX_PACKAGE (its Debian
+# architecture) with Debian's cross toolchain, as its row of cmake/processors.txt gives it; a
+# processor that this machine does not run is tested under qemu's user-mode emulator. Each
+# processor's toolchain file sets SQUARE_LINUX_PACKAGE, then includes this one.
+include(${CMAKE_CURRENT_LIST_DIR}/processors.cmake)
+square_processor_row(DEBIAN ${SQUARE_LINUX_PACKAGE} ROW)
+if(NOT ROW_DEBIAN)
+    message(FATAL_ERROR "cmake/processors.txt has no row ${SQUARE_LINUX_PACKAGE}")
+endif()
 set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR ${ROW_PROCESSOR})
+set(SQUARE_CROSS_TRIPLE ${ROW_TRIPLE})
 set(CMAKE_CXX_COMPILER ${SQUARE_CROSS_TRIPLE}-g++)
 set(CMAKE_ASM_COMPILER ${SQUARE_CROSS_TRIPLE}-gcc)
 set(CMAKE_STRIP ${SQUARE_CROSS_TRIPLE}-strip)
@@ -10,6 +18,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(SQUARE_HOST linux CACHE STRING "")
-if(SQUARE_CROSS_QEMU)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${SQUARE_CROSS_QEMU} -L /usr/${SQUARE_CROSS_TRIPLE})
+set(SQUARE_LINUX_STUBS ${ROW_STUBS} CACHE STRING "")
+if(ROW_TESTED STREQUAL "qemu")
+    set(cpu "")
+    if(NOT ROW_CPU STREQUAL "-")
+        set(cpu -cpu ${ROW_CPU})
+    endif()
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${ROW_QEMU} ${cpu} -L /usr/${SQUARE_CROSS_TRIPLE})
 endif()

@@ -7,30 +7,12 @@ set(SQUARE_DIST_DIR ${PROJECT_SOURCE_DIR}/dist CACHE PATH "Where the release art
 set(SQUARE_MAINTAINER "The square developers <square@example.org>" CACHE STRING
     "The maintainer named by the Debian package")
 
-# Every Linux processor with a folder of stubs, for its package: its Debian architecture, the
-# processor as CMake names it, its toolchain file in cmake/ and its cross tools' prefix (none
-# for x86-64, which has no cross toolchain here). This build's own processor takes the first
-# row that names it; every other row with a toolchain is built by it.
-set(SQUARE_LINUX_PACKAGES
-    amd64=x86_64=-=-
-    arm64=aarch64=aarch64-linux.cmake=aarch64-linux-gnu
-    riscv64=riscv64=riscv64-linux.cmake=riscv64-linux-gnu
-    i386=i686=i686-linux.cmake=i686-linux-gnu
-    armhf=arm=armhf-linux.cmake=arm-linux-gnueabihf
-    armel=arm=armel-linux.cmake=arm-linux-gnueabi
-    mips64el=mips64el=mips64el-linux.cmake=mips64el-linux-gnuabi64
-    mipsel=mipsel=mipsel-linux.cmake=mipsel-linux-gnu
-    ppc64el=ppc64le=ppc64el-linux.cmake=powerpc64le-linux-gnu
-    s390x=s390x=s390x-linux.cmake=s390x-linux-gnu)
-foreach(row IN LISTS SQUARE_LINUX_PACKAGES)
-    string(REPLACE "=" ";" row ${row})
-    list(GET row 1 processor)
-    if(CMAKE_SYSTEM_PROCESSOR STREQUAL processor AND NOT SQUARE_DEBIAN_ARCHITECTURE)
-        list(GET row 0 SQUARE_DEBIAN_ARCHITECTURE)
-    endif()
-endforeach()
+# Every Linux processor of cmake/processors.txt has a package. This build's own processor takes
+# the first row that names it; every other row is built by its toolchain file.
+square_processor_row(PROCESSOR ${CMAKE_SYSTEM_PROCESSOR} THIS)
+set(SQUARE_DEBIAN_ARCHITECTURE ${THIS_DEBIAN})
 if(NOT SQUARE_DEBIAN_ARCHITECTURE)
-    message(FATAL_ERROR "release: no Debian architecture for ${CMAKE_SYSTEM_PROCESSOR}")
+    message(FATAL_ERROR "release: cmake/processors.txt has no row for ${CMAKE_SYSTEM_PROCESSOR}")
 endif()
 
 # One build of the program for each other host, in a folder of this build tree.
@@ -51,17 +33,14 @@ add_host_program(dos dos-m16.cmake MinSizeRel square.com)
 # The Linux program of every other row.
 set(OTHER_LINUX_ARGUMENTS "")
 set(OTHER_LINUX_TARGETS "")
-foreach(row IN LISTS SQUARE_LINUX_PACKAGES)
-    string(REPLACE "=" ";" row ${row})
-    list(GET row 0 architecture)
-    list(GET row 2 toolchain)
-    list(GET row 3 prefix)
-    if(architecture STREQUAL SQUARE_DEBIAN_ARCHITECTURE OR toolchain STREQUAL "-")
+foreach(architecture IN LISTS SQUARE_PROCESSORS)
+    if(architecture STREQUAL SQUARE_DEBIAN_ARCHITECTURE)
         continue()
     endif()
-    add_host_program(linux-${architecture} ${toolchain} Release square)
+    square_processor_row(DEBIAN ${architecture} ROW)
+    add_host_program(linux-${architecture} ${ROW_PRESET}-linux.cmake Release square)
     list(APPEND OTHER_LINUX_ARGUMENTS
-        --linux ${architecture}=${CMAKE_BINARY_DIR}/linux-${architecture}/square=${prefix}-strip)
+        --linux ${architecture}=${CMAKE_BINARY_DIR}/linux-${architecture}/square=${ROW_TRIPLE}-strip)
     list(APPEND OTHER_LINUX_TARGETS linux-${architecture})
 endforeach()
 

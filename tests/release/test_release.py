@@ -7,9 +7,13 @@ import os
 import re
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+import processors  # noqa: E402 (the table's reader is with the shared test modules)
 
 DIST = os.environ["DIST"]
 VERSION = os.environ["VERSION"]
@@ -17,12 +21,10 @@ LINTIAN = os.environ.get("LINTIAN", "lintian")
 VERSION_MARK = b"square " + VERSION.encode() + b"\0"
 
 DEB = f"square_{VERSION}_amd64.deb"  # this machine's: installed in the test
-# Each Debian architecture's program: ELF machine, class (1: 32-bit, 2: 64-bit), byte order
-# (1: little-endian, 2: big-endian).
-ELF = {"amd64": (0x3E, 2, 1), "arm64": (0xB7, 2, 1), "riscv64": (0xF3, 2, 1),
-       "i386": (0x03, 1, 1), "armhf": (0x28, 1, 1), "armel": (0x28, 1, 1),
-       "mips64el": (0x08, 2, 1), "mipsel": (0x08, 1, 1), "ppc64el": (0x15, 2, 1),
-       "s390x": (0x16, 2, 2)}
+# Each Debian architecture's program, from the table of Linux processors: ELF machine, class
+# (1: 32-bit, 2: 64-bit), byte order (1: little-endian, 2: big-endian).
+ELF = {p.debian: (int(p.elf), 1 if p.elf_class == "32" else 2, 1 if p.order == "little" else 2)
+       for p in processors.PROCESSORS}
 DEBS = [f"square_{VERSION}_{a}.deb" for a in ELF]
 # The most a stripped program may weigh.
 PROGRAM_LIMIT = 16 * 1024

@@ -15,6 +15,7 @@ import time
 import unittest
 
 import outcome
+import processors
 from harness import Workdir
 
 SQUARE = os.environ.get("SQUARE", "square")
@@ -25,12 +26,10 @@ EMULATOR = os.environ.get("SQUARE_EMULATOR", "")
 ARCH = os.environ.get("SQUARE_ARCH", "x86_64")
 WINDOW = os.environ.get("WINDOW", "stubs")
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "break_window.gdb.py")
-# The request's number, and where it stands at the window's begin label, per processor.
-SYS_READ, SYS_OPENAT, NUMBER_REGISTER = {
-    "x86_64": (0, 257, "rax"), "i686": (3, 295, "eax"), "arm": (3, 322, "r7"),
-    "aarch64": (63, 56, "x8"), "riscv64": (63, 56, "a7"), "mips64el": (5000, 5247, "v0"),
-    "mipsel": (4003, 4288, "v0"), "ppc64le": (3, 286, "r0"), "s390x": (3, 288, "r1")}.get(
-        ARCH, (None, None, None))
+# The request's number, and where it stands at the window's begin label: the processor's row
+# of the table of Linux processors. A build for no processor of it has no stubs' window.
+ROW = processors.by("processor", ARCH)
+SYS_READ, SYS_OPENAT, NUMBER_REGISTER = (ROW.read, ROW.openat, ROW.reg) if ROW else (None,) * 3
 # The most instructions a window may have.
 WINDOW_LIMIT = 10 if WINDOW == "stubs" else 64
 
