@@ -49,12 +49,20 @@ def load(path=CASES_FILE):
             if kind == "site":
                 name, offset = rest.split()
                 sites[name] = int(offset, 16)
-            elif kind == "case":
+            elif kind in ("case", "cases"):
                 name, inp, before, after, site, status = [p.strip() for p in rest.split("|")]
                 status = int(status)
                 report = b"" if site == "-" else report_line(status, sites[site])
-                cases.append(Case(name, _file_state(inp), _file_state(before),
-                                  _file_state(after), report, status))
+                if kind == "case":
+                    cases.append(Case(name, _file_state(inp), _file_state(before),
+                                      _file_state(after), report, status))
+                    continue
+                # One case for each n of the range, named NAME_n, with n blanks before INPUT.
+                name, numbers = name.split()
+                first, last = (int(n) for n in numbers.split(".."))
+                for n in range(first, last + 1):
+                    cases.append(Case(f"{name}_{n}", b" " * n + _file_state(inp),
+                                      _file_state(before), _file_state(after), report, status))
             else:
                 raise ValueError(f"{path}:{number}: unknown line kind {kind}")
     return sites, cases

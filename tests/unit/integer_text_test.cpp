@@ -207,14 +207,6 @@ TEST_F(ChannelIntegers, AFullTokenMakesNoFurtherRead) {
     EXPECT_EQ(fake::log(), (std::vector<std::string>{"open in.txt", "read in.txt 128"}));
 }
 
-TEST_F(ChannelIntegers, ReadingWithStatusSetReadsNothing) {
-    open_input("12", 128);
-    rt::io_status = 5;
-    EXPECT_EQ(text::read_integer(channel), 0);
-    EXPECT_EQ(rt::io_status, 5);
-    EXPECT_EQ(fake::log().size(), 1u) << "only the open";
-}
-
 TEST_F(ChannelIntegers, FailedReadKeepsItsCodeUnlessTheTokenIsBad) {
     open_input("12", 1);
     fake::inject({.op = fake::Op::read, .nth = 2, .what = fake::Happens::fails, .code = 161});
@@ -227,13 +219,6 @@ TEST_F(ChannelIntegers, FailedReadKeepsItsCodeUnlessTheTokenIsBad) {
     EXPECT_EQ(rt::io_status, 106);
 }
 
-TEST_F(ChannelIntegers, ReadingFromAnOutputChannelGives104) {
-    text::bind(channel, "out.txt");
-    text::open_for_writing(channel);
-    EXPECT_EQ(text::read_integer(channel), 0);
-    EXPECT_EQ(rt::io_status, 104);
-}
-
 TEST_F(ChannelIntegers, WritingRightAlignsInTheWidth) {
     EXPECT_EQ(written_by(0, 0), "0");
     EXPECT_EQ(written_by(5, 3), "  5");
@@ -243,18 +228,4 @@ TEST_F(ChannelIntegers, WritingRightAlignsInTheWidth) {
     EXPECT_EQ(written_by(5, -1), "5");
     EXPECT_EQ(written_by(INT32_MIN, 200), std::string(189, ' ') + "-2147483648");
 }
-
-TEST_F(ChannelIntegers, WritingWithStatusSetOrToAnInputChannelWritesNothing) {
-    text::bind(channel, "out.txt");
-    text::open_for_writing(channel);
-    rt::io_status = 7;
-    text::write_integer(channel, 12, 5);
-    EXPECT_EQ(channel.buffer_pos, 0);
-    EXPECT_EQ(rt::io_status, 7);
-
-    open_input("", 128);
-    text::write_integer(channel, 12, 5);
-    EXPECT_EQ(rt::io_status, 105);
-}
-
 } // namespace

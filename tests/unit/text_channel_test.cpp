@@ -2,6 +2,7 @@
 #include "channel_reader.h"
 #include "fake_host.h"
 #include "runtime/io_status.h"
+#include "text/integer_text.h"
 #include "text/text_channel.h"
 
 #include <gtest/gtest.h>
@@ -281,41 +282,88 @@ TEST_F(ChannelTest, FailedSpillAtCloseStillReleasesTheHandleAndTheLaterFailureWi
     EXPECT_EQ(fake::file("out.txt"), "");
 }
 
-TEST_F(ChannelTest, WrongDirectionGives104Or105) {
-    fake::set_file("in.txt", "abc");
-    text::bind(channel, "in.txt");
-    text::open_for_reading(channel);
-    put("x");
-    EXPECT_EQ(rt::io_status, 105);
+// Every transfer of a channel, and the direction it needs (none: either, as end_statement).
+enum class Needs { input, output, none };
+struct Transfer {
+    const char* name;
+    Needs needs;
+    void (*run)(TextChannel& channel);
+};
 
-    rt::io_status = 0;
-    text::bind(channel, "out.txt");
-    text::open_for_writing(channel);
-    EXPECT_EQ(drain(), "");
-    EXPECT_EQ(rt::io_status, 104);
+bool consumer_called;
+
+const Transfer TRANSFERS[] = {
+    {"scan_input", Needs::input,
+     [](TextChannel& channel) {
+         text::scan_input(
+             channel,
+             [](void*, const uint8_t*, uint16_t count) {
+                 consumer_called = true;
+                 return text::ScanAnswer{count, false};
+             },
+             nullptr);
+     }},
+    {"read_integer", Needs::input,
+     [](TextChannel& channel) { EXPECT_EQ(text::read_integer(channel), 0); }},
+    {"put_bytes", Needs::output,
+     [](TextChannel& channel) {
+         text::put_bytes(channel, reinterpret_cast<const uint8_t*>("x"), 1);
+     }},
+    {"put_spaces", Needs::output, [](TextChannel& channel) { text::put_spaces(channel, 3); }},
+    {"write_integer", Needs::output,
+     [](TextChannel& channel) { text::write_integer(channel, 12, 5); }},
+    {"end_statement", Needs::none, [](TextChannel& channel) { text::end_statement(channel); }},
+};
+
+TEST_F(ChannelTest, TransfersInTheWrongDirectionOrWithTheStatusSetDoNothing) {
+    // Each transfer on a channel of either direction, one byte pending or unread, on a
+    // character device (which end_statement would pass output on to), with the status word
+    // set or clear.
+    for (const Transfer& transfer : TRANSFERS)
+        for (const bool input : {false, true})
+            for (const uint16_t status : {0, 77}) {
+                const bool wrong_direction =
+                    transfer.needs == (input ? Needs::output : Needs::input);
+                if (status == 0 && !wrong_direction) continue; // what the other tests test
+                SetUp();
+                fake::set_file("in.txt", "abc");
+                fake::set_character_device("out.txt");
+                text::bind(channel, input ? "in.txt" : "out.txt");
+                input ? text::open_for_reading(channel) : text::open_for_writing(channel);
+                if (input) {
+                    channel.buffer_end = 1; // a byte unread, as if read
+                    channel.buffer[0] = '7';
+                } else {
+                    put("1"); // a byte pending
+                }
+                const TextChannel before = channel;
+                const size_t requests = fake::log().size();
+                consumer_called = false;
+                rt::io_status = status;
+                transfer.run(channel);
+                const std::string label = std::string(transfer.name) + " on an " +
+                                          (input ? "input" : "output") + " channel, status " +
+                                          std::to_string(status);
+                uint16_t expected = status;
+                if (status == 0) expected = input ? rt::IO_NOT_FOR_OUTPUT : rt::IO_NOT_FOR_INPUT;
+                EXPECT_EQ(rt::io_status, expected) << label;
+                EXPECT_FALSE(consumer_called) << label;
+                EXPECT_EQ(fake::log().size(), requests) << label << ": no request";
+                EXPECT_EQ(channel.buffer_pos, before.buffer_pos) << label;
+                EXPECT_EQ(channel.buffer_end, before.buffer_end) << label;
+            }
 }
 
-TEST_F(ChannelTest, WhileStatusIsSetTransfersDoNothingButOpensAndClosesRun) {
-    fake::set_character_device("stdout");
+TEST_F(ChannelTest, WhileStatusIsSetOpensAndClosesRun) {
     fake::set_file("in.txt", "abc");
-    TextChannel out{};
-    text::bind(out, "");
-    text::open_for_writing(out);
     text::bind(channel, "in.txt");
     rt::io_status = 77;
-
     text::open_for_reading(channel);
     EXPECT_EQ(channel.mode, ChannelMode::input);
-    EXPECT_EQ(drain(), "");
-    text::put_bytes(out, reinterpret_cast<const uint8_t*>("x"), 1);
-    text::put_spaces(out, 3);
-    text::end_statement(out);
-    EXPECT_EQ(out.buffer_pos, 0);
     text::close(channel);
     EXPECT_EQ(channel.mode, ChannelMode::closed);
     EXPECT_EQ(rt::io_status, 77);
-    EXPECT_TRUE(requests_of("read").empty());
-    EXPECT_TRUE(requests_of("write").empty());
+    EXPECT_EQ(requests_of("open").size(), 1u);
     EXPECT_EQ(requests_of("close").size(), 1u);
 }
 

@@ -3,13 +3,12 @@ keyboard break, seen from outside a real process."""
 
 import os
 import random
-import resource
-import stat
 import time
 import unittest
 
 import cases
-from harness import Workdir, break_while_waiting, interrupt, run, start, wait_until_blocked
+from harness import Workdir, interrupt, run, start, wait_until_blocked
+from host_states import HostStates
 
 PROBE = os.environ.get("FRAME_PROBE", "frame_probe")
 
@@ -48,22 +47,6 @@ class Frame(unittest.TestCase):
             os.symlink("in.txt/x", d.file("out.txt"))
             self.assertEqual(run([PROBE, "copy"], d.path), (3, report(3, 0x20)))
 
-    def test_full_device_is_disk_full_at_the_statement(self):
-        with Workdir() as d:
-            d.write("in.txt", b"12")
-            os.symlink("/dev/full", d.file("out.txt"))
-            self.assertEqual(run([PROBE, "copy"], d.path), (101, report(101, 0x30)))
-
-    def test_file_size_limit_is_disk_full_not_death_by_signal(self):
-        def no_file_growth():
-            resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
-
-        with Workdir() as d:
-            d.write("in.txt", b"12")
-            self.assertEqual(run([PROBE, "copy"], d.path, preexec_fn=no_file_growth),
-                             (101, report(101, 0x50)))
-            self.assertEqual(d.read("out.txt"), b"")
-
     def test_broken_pipe_is_a_failed_write_not_death_by_signal(self):
         with Workdir() as d:
             os.mkfifo(d.file("in.txt"))
@@ -94,24 +77,19 @@ class Frame(unittest.TestCase):
             self.assertEqual(d.read("out.txt"), b"pending")
 
 
+class ProbeHostStates(HostStates, unittest.TestCase):
+    PROGRAM = [PROBE, "copy"]
+    INPUT, OUTPUT = "in.txt", "out.txt"
+    SITES = {"write": 0x30, "close_output": 0x50}
+
+    def made_from(self, data):
+        return data  # a copy
+
+    def pending_after(self, data):
+        return data
+
+
 class KeyboardBreak(unittest.TestCase):
-    def test_break_while_blocked_on_a_fifo_writes_pending_output(self):
-        with Workdir() as d:
-            os.mkfifo(d.file("in.txt"))
-            self.assertEqual(break_while_waiting([PROBE, "copy"], d.path, "in.txt", b"so far"),
-                             (255, b""))
-            self.assertEqual(d.read("out.txt"), b"so far")
-
-    def test_break_while_blocked_opening_a_fifo(self):
-        with Workdir() as d:
-            os.mkfifo(d.file("in.txt"))
-            proc = start([PROBE, "copy"], d.path)
-            wait_until_blocked(proc)
-            interrupt(proc)
-            out, _ = proc.communicate(timeout=20)
-            self.assertEqual((proc.returncode, out), (255, b""))
-            self.assertIsNone(d.read("out.txt"))
-
     def test_breaks_at_random_moments_always_end_the_run_once(self):
         # A writer keeps the FIFO busy while breaks land anywhere in the run, in handlers,
         # requests and the termination sequence alike. Every run must end with 255, no

@@ -2,20 +2,18 @@
 host can set up (devices, limits, FIFOs, signals, permissions)."""
 
 import os
-import resource
 import shutil
 import socket
 import subprocess
 import unittest
 
 import cases
+import outcome
+from harness import (WRAPPER, Workdir, interrupt, run, run_as_nobody, start,
+                     wait_until_blocked)
+from host_states import HostStates
 from permissions import PermissionCases
 from shared_cases import SharedCases  # noqa: F401 (run here too)
-from harness import (WRAPPER, Workdir, break_while_waiting, interrupt, run, run_as_nobody,
-                     start, wait_until_blocked)
-
-# A file-size limit would also stop a tool that runs the program, such as valgrind.
-LIMITS_APPLY = not WRAPPER
 
 SQUARE = os.environ.get("SQUARE", "square")
 SITES, CASES = cases.load()
@@ -24,25 +22,19 @@ SITES, CASES = cases.load()
 report = cases.report
 
 
+class SquareHostStates(HostStates, unittest.TestCase):
+    PROGRAM = [SQUARE]
+    INPUT, OUTPUT = "input.txt", "output.txt"
+    SITES = SITES
+
+    def made_from(self, data):
+        return outcome.digits_of(data)
+
+    def pending_after(self, data):
+        return b""  # the token may go on: no digits yet
+
+
 class HostFailures(unittest.TestCase):
-    def test_full_device_fails_at_the_write(self):
-        # A character device gets its output at the end of the statement.
-        with Workdir() as d:
-            d.write("input.txt", b"12")
-            os.symlink("/dev/full", d.file("output.txt"))
-            self.assertEqual(run([SQUARE], d.path), (101, report(101, "write")))
-
-    @unittest.skipUnless(LIMITS_APPLY, "the program runs under a tool")
-    def test_file_size_limit_fails_at_the_close(self):
-        def no_file_growth():
-            resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
-
-        with Workdir() as d:
-            d.write("input.txt", b"12")
-            self.assertEqual(run([SQUARE], d.path, preexec_fn=no_file_growth),
-                             (101, report(101, "close_output")))
-            self.assertEqual(d.read("output.txt"), b"")
-
     def test_output_to_a_terminal_like_device(self):
         with Workdir() as d:
             d.write("input.txt", b"-12")
@@ -57,24 +49,6 @@ class HostFailures(unittest.TestCase):
                 listener.bind(d.file("output.txt"))
                 self.assertEqual(run([SQUARE], d.path, timeout=20),
                                  (152, report(152, "open_output")))
-
-    def test_keyboard_break_while_waiting_for_input(self):
-        with Workdir() as d:
-            os.mkfifo(d.file("input.txt"))
-            self.assertEqual(break_while_waiting([SQUARE], d.path, "input.txt", b"  "),
-                             (255, b""))
-            self.assertEqual(d.read("output.txt"), b"")
-
-    def test_output_to_a_fifo_waits_for_its_reader(self):
-        with Workdir() as d:
-            d.write("input.txt", b"12")
-            os.mkfifo(d.file("output.txt"))
-            proc = start([SQUARE], d.path)
-            wait_until_blocked(proc)  # opening the FIFO, waiting for a reader
-            with open(d.file("output.txt"), "rb") as reader:
-                got = reader.read()
-            out, _ = proc.communicate(timeout=20)
-            self.assertEqual((proc.returncode, out, got), (0, b"", b"144"))
 
     def test_a_silent_writer_lets_output_be_created_before_the_read_waits(self):
         # The program opens input.txt, creates output.txt, then reads: a FIFO whose writer
@@ -91,16 +65,6 @@ class HostFailures(unittest.TestCase):
                 self.assertEqual((proc.returncode, out), (255, b""))
             finally:
                 os.close(writer)
-
-    def test_keyboard_break_while_waiting_for_a_reader(self):
-        with Workdir() as d:
-            d.write("input.txt", b"12")
-            os.mkfifo(d.file("output.txt"))
-            proc = start([SQUARE], d.path)
-            wait_until_blocked(proc)
-            interrupt(proc)
-            out, _ = proc.communicate(timeout=20)
-            self.assertEqual((proc.returncode, out), (255, b""))
 
 
 @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "needs root and setpriv")
