@@ -16,8 +16,8 @@ SECTIONS
     }
     .data : { *(.data .data.*) }
     /* Not cleared: the two channels, every field of which the program sets before it reads
-       one (each variable has a section of its own: -fdata-sections). */
-    .channels (NOLOAD) : { *(.bss._ZN2rt14standard_inputE .bss._ZN2rt15standard_outputE) }
+       one (their section is named where they are defined). */
+    .channels (NOLOAD) : { *(.bss.channels) }
     /* Cleared by the start-up, a word at a time. */
     .bss (NOLOAD) : ALIGN(2) {
         __bss_start = .;

@@ -70,6 +70,10 @@ add_test(NAME release_artefacts
 set_tests_properties(release_artefacts PROPERTIES
     ENVIRONMENT "DIST=${SQUARE_DIST_DIR};VERSION=${PROJECT_VERSION};LINTIAN=${LINTIAN}"
     TIMEOUT 300)
+add_test(NAME toolchains_configure_with_the_default_generator
+    COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/toolchains.sh ${CMAKE_COMMAND}
+        ${PROJECT_SOURCE_DIR})
+set_tests_properties(toolchains_configure_with_the_default_generator PROPERTIES TIMEOUT 300)
 add_test(NAME release_reproducible
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/release/reproducible.py
         ${PROJECT_SOURCE_DIR})

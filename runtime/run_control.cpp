@@ -8,8 +8,10 @@ uint16_t io_status;
 uint16_t exit_code;
 ErrorLocation error_location;
 bool terminating;
-text::TextChannel standard_input;
-text::TextChannel standard_output;
+// A section of their own, which a start-up that clears the uninitialised data itself (the
+// MS-DOS program's) leaves out: every field of both is set before one is read.
+[[gnu::section(".bss.channels")]] text::TextChannel standard_input;
+[[gnu::section(".bss.channels")]] text::TextChannel standard_output;
 
 namespace {
 

@@ -54,7 +54,8 @@ def main():
         if not re.search(rf"\b{re.escape(p.debian)}\b", readme):
             wrong.append(f"{p.debian}: README.md does not name it")
         if f"`{p.stubs}/`" not in internals:
-            wrong.append(f"{p.debian}: doc/internals.md does not name runtime/host/linux/{p.stubs}/")
+            wrong.append(
+                f"{p.debian}: doc/internals.md does not name runtime/host/linux/{p.stubs}/")
 
     # A Linux toolchain file or preset that the table does not know.
     table_presets = {p.preset for p in processors.PROCESSORS}
