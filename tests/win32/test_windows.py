@@ -258,6 +258,24 @@ class KeyboardBreak(unittest.TestCase):
                     os.close(fd)
 
 
+def break_in_a_fault(d, pause, **env):
+    """Runs the injector in `d` with `env` (its first fault a sleep), and sends a break `pause`
+    seconds after that fault is hit. Answers (exit status, stdout, stderr after the hit)."""
+    proc = subprocess.Popen(WRAPPER + [INJECT], cwd=d.path, env=dict(os.environ, **env),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    try:
+        if proc.stderr.readline() != b"fault hit\n":
+            raise AssertionError("the fault was not hit")
+        time.sleep(pause)
+        proc.send_signal(signal.SIGINT)
+        out, err = proc.communicate(timeout=60)
+    finally:
+        proc.kill()
+        proc.wait()
+    return proc.returncode, out, err
+
+
 class LateBreakLongAfter(unittest.TestCase):
     """A break comes as the run ends (while the report's first character takes 15 s to write),
     and a later request would wait: the break handler still gives it up, as it gives up every
@@ -267,20 +285,9 @@ class LateBreakLongAfter(unittest.TestCase):
     def test_a_request_that_would_wait_15_s_after_a_late_break_gives_up(self):
         with Workdir() as d:
             d.write("input.txt", b"abc")
-            env = dict(os.environ,
-                       SQUARE_FAULT="WriteFile stdout 1 sleep:15000;WriteFile stdout 2 wait")
-            proc = subprocess.Popen(WRAPPER + [INJECT], cwd=d.path, env=env,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE)
-            try:
-                self.assertEqual(proc.stderr.readline(), b"fault hit\n")  # the first sleeps
-                time.sleep(0.5)
-                proc.send_signal(signal.SIGINT)
-                out, _ = proc.communicate(timeout=60)
-            finally:
-                proc.kill()
-                proc.wait()
-            self.assertEqual((proc.returncode, out), (106, b"R"))
+            status, out, _ = break_in_a_fault(
+                d, 0.5, SQUARE_FAULT="WriteFile stdout 1 sleep:15000;WriteFile stdout 2 wait")
+            self.assertEqual((status, out), (106, b"R"))
 
 
 class BreakHandlerStaysToTheEnd(unittest.TestCase):
@@ -293,20 +300,10 @@ class BreakHandlerStaysToTheEnd(unittest.TestCase):
     def test_the_handler_does_not_return_before_the_exit(self):
         with Workdir() as d:
             d.write("input.txt", b"12")
-            env = dict(os.environ, SQUARE_FAULT="CreateFileA output.txt 1 sleep:300",
-                       SQUARE_WATCH_HANDLER="1")
-            proc = subprocess.Popen(WRAPPER + [INJECT], cwd=d.path, env=env,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE)
-            try:
-                self.assertEqual(proc.stderr.readline(), b"fault hit\n")
-                time.sleep(0.1)
-                proc.send_signal(signal.SIGINT)
-                out, err = proc.communicate(timeout=30)
-            finally:
-                proc.kill()
-                proc.wait()
-            self.assertEqual((proc.returncode, out, d.read("output.txt")), (255, b"", b""))
+            status, out, err = break_in_a_fault(
+                d, 0.1, SQUARE_FAULT="CreateFileA output.txt 1 sleep:300",
+                SQUARE_WATCH_HANDLER="1")
+            self.assertEqual((status, out, d.read("output.txt")), (255, b"", b""))
             self.assertNotIn(b"handler returned", err)
 
 
