@@ -13,26 +13,32 @@ uint16_t fill(TextChannel& channel) {
 
 namespace {
 
-// Writes the pending bytes; they count as gone afterwards, whatever the host answered.
-uint16_t write_pending(TextChannel& channel, bool short_write_fails) {
+// Writes the pending bytes; they count as gone afterwards, whatever the host answered. A disk
+// file that takes fewer is full. A device may take part of them as a write of its own waits
+// (a terminal, when the write is stopped and continued): it is given the rest, as a blocking
+// write would have given it, and only one that takes none of them has failed.
+uint16_t write_pending(TextChannel& channel, bool device) {
     const uint16_t pending = channel.buffer_pos;
     channel.buffer_pos = 0;
-    if (pending == 0) return 0;
-    uint16_t written = 0;
-    uint16_t result = os::write_file(channel.handle, channel.buffer, pending, written);
-    if (result == 0 && written < pending && short_write_fails) result = rt::IO_DISK_FULL;
-    return result;
+    for (uint16_t done = 0; done < pending;) {
+        uint16_t written = 0;
+        const uint16_t result =
+            os::write_file(channel.handle, channel.buffer + done, pending - done, written);
+        if (result != 0) return result;
+        if (written == 0 || (!device && written < pending - done)) return rt::IO_DISK_FULL;
+        done += written;
+    }
+    return 0;
 }
 
 } // namespace
 
 uint16_t spill(TextChannel& channel) {
-    return write_pending(channel, true);
+    return write_pending(channel, false);
 }
 
-// A terminal may take fewer bytes than offered without anything being wrong.
 uint16_t device_spill(TextChannel& channel) {
-    return write_pending(channel, false);
+    return write_pending(channel, true);
 }
 
 } // namespace text

@@ -111,12 +111,13 @@ def failed(data, step, code, nth_read=1, previous=PREVIOUS):
 
 
 def short_write(data, device=False):
-    """The outcome when the write of the digits takes one byte fewer: disk full on a file, the
-    device's own business on a character device."""
-    written = normal(data).output[:-1]
+    """The outcome when the write of the digits takes one byte fewer: disk full on a file; a
+    character device is given the rest, as a blocking write would give it, unless it took
+    none of them (one digit), which is disk full too."""
+    digits = normal(data).output
     if device:
-        return Outcome(0, None, written)
-    return Outcome(101, "close_output", written)
+        return normal(data) if len(digits) > 1 else Outcome(101, "write", b"")
+    return Outcome(101, "close_output", digits[:-1])
 
 
 def data_ends_at_read(data, nth_read):

@@ -126,18 +126,31 @@ TEST_F(ChannelTest, CharacterDeviceOutputIsPassedOnAtEveryStatement) {
     EXPECT_EQ(fake::file("tty"), "abc");
 }
 
-TEST_F(ChannelTest, ShortWriteIsDiskFullOnAFileButNotOnADevice) {
-    for (bool device : {false, true}) {
+TEST_F(ChannelTest, ShortWriteIsDiskFullOnAFileAndGivesADeviceTheRest) {
+    // The first write of a full buffer takes `accepted` bytes; a device is given the rest, as
+    // a blocking write would, unless it takes none.
+    struct Row {
+        bool device;
+        uint16_t accepted;
+        uint16_t status;
+        size_t written;
+    };
+    for (const Row& row : {Row{false, 3, 101, 3}, Row{true, 3, 0, 128}, Row{true, 0, 101, 0}}) {
         SetUp();
-        if (device) fake::set_character_device("stdout");
+        if (row.device) fake::set_character_device("stdout");
         text::bind(channel, "");
         text::open_for_writing(channel);
-        fake::inject(
-            {.op = fake::Op::write, .nth = 1, .what = fake::Happens::short_write, .code = 3});
+        fake::inject({.op = fake::Op::write,
+                      .nth = 1,
+                      .what = fake::Happens::short_write,
+                      .code = row.accepted});
         put(std::string(200, 'x'));
-        EXPECT_EQ(rt::io_status, device ? 0 : 101) << "device " << device;
-        EXPECT_EQ(channel.buffer_pos, 72) << "the dropped bytes are gone, the rest placed";
-        EXPECT_EQ(fake::standard_output(), "xxx");
+        const std::string label =
+            (row.device ? "device, " : "file, ") + std::to_string(row.accepted) + " bytes taken";
+        EXPECT_EQ(rt::io_status, row.status) << label;
+        EXPECT_EQ(channel.buffer_pos, 72)
+            << label << ": the dropped bytes are gone, the rest placed";
+        EXPECT_EQ(fake::standard_output(), std::string(row.written, 'x')) << label;
     }
 }
 

@@ -293,12 +293,9 @@ class FifoWaits(unittest.TestCase):
             self.assertLessEqual(len(opens), 2, opens)
 
 
-@unittest.skipUnless(os.environ.get("SQUARE_HOST") == "libc",
-                     "the C library host opens its files non-blocking; a blocking write to a "
-                     "device is made whole by the kernel, and a short one passes, as documented")
 class DeviceTakesPartOfAWrite(unittest.TestCase):
-    """output.txt is a character device that takes only part of the digits, as a terminal
-    opened non-blocking does when its buffer is nearly full: the rest follows, as a blocking
+    """output.txt is a character device that takes only part of the digits, as a terminal does
+    when a write that waits for room is stopped and continued: the rest follows, as a blocking
     write would have written it, and the run succeeds."""
 
     def test_the_rest_is_written(self):

@@ -7,6 +7,7 @@ import resource
 import signal
 import subprocess
 import time
+import tty
 import unittest
 
 import cases
@@ -105,6 +106,75 @@ class LateBreak(unittest.TestCase):
                 if fd is not None:
                     os.close(fd)
 
+
+
+def terminal_with_room_for(room):
+    """A pseudo-terminal in raw mode whose output queue has room for `room` bytes: filled, a
+    buffer of it read at the other end, then filled again but for `room`. Answers (master,
+    slave); the slave end is non-blocking."""
+    def fill(slave, most=None):
+        written = 0
+        while most is None or written < most:
+            try:
+                written += os.write(slave, b"x")
+            except BlockingIOError:
+                time.sleep(0.05)  # until what the other end's queue takes has settled
+                try:
+                    written += os.write(slave, b"x")
+                except BlockingIOError:
+                    break
+        return written
+
+    def opened(most):
+        master, slave = os.openpty()
+        tty.setraw(slave)
+        os.set_blocking(slave, False)
+        os.set_blocking(master, False)
+        fill(slave)
+        os.read(master, 4096)
+        time.sleep(0.2)
+        return master, slave, fill(slave, most)
+
+    master, slave, freed = opened(None)  # how much one read frees
+    os.close(master)
+    os.close(slave)
+    master, slave, _ = opened(freed - room)
+    return master, slave
+
+
+class TerminalTakesPartOfAWrite(unittest.TestCase):
+    def test_a_write_stopped_and_continued_gives_the_terminal_the_rest(self):
+        # output.txt is a terminal with room for 3 of the digits: their write waits for room
+        # after 3, and a stop and a continue end it with those 3 written. The rest follows,
+        # as a blocking write would have written it.
+        master, slave = terminal_with_room_for(3)
+        try:
+            with Workdir() as d:
+                d.write("input.txt", b"200")
+                os.symlink(os.ttyname(slave), d.file("output.txt"))
+                proc = subprocess.Popen(WRAPPER + [SQUARE], cwd=d.path, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                wait_until_blocked(proc)  # the digits' write, 3 of them taken
+                proc.send_signal(signal.SIGSTOP)
+                time.sleep(0.1)
+                proc.send_signal(signal.SIGCONT)
+                # Everything the terminal gets, until the program has ended and nothing more
+                # has come for a while.
+                received, quiet_since = b"", None
+                while quiet_since is None or time.monotonic() - quiet_since < 0.5:
+                    try:
+                        received += os.read(master, 65536)
+                        quiet_since = None
+                    except BlockingIOError:
+                        if quiet_since is None and proc.poll() is not None:
+                            quiet_since = time.monotonic()
+                        time.sleep(0.01)
+                out = proc.stdout.read()
+                self.assertEqual((proc.wait(), out), (0, b""))
+                self.assertEqual(received.lstrip(b"x"), b"-25536")
+        finally:
+            os.close(master)
+            os.close(slave)
 
 
 def cpu_ticks(proc):

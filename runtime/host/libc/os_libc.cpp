@@ -155,21 +155,10 @@ long backend::read(long fd, uint8_t* buffer, uint16_t count, BreakCase kind) {
                    [&] { return long{::read(descriptor, buffer, count)}; });
 }
 
-// The program's own files are open non-blocking: a device or a pipe that takes part of a
-// write is given the rest, as a blocking write would have given it. A failure after a part was
-// taken answers the part, as a blocking write answers.
 long backend::write(long fd, const uint8_t* bytes, uint16_t count, BreakCase kind) {
     const int descriptor = static_cast<int>(fd);
-    long written = 0;
-    for (;;) {
-        const long n = request(kind, {descriptor, POLLOUT}, [&] {
-            return long{::write(descriptor, bytes + written, count - static_cast<size_t>(written))};
-        });
-        if (n < 0) return written > 0 ? written : -1;
-        written += n;
-        if (kind.target == rt::BreakTarget::regular_file || n == 0 || written == count)
-            return written;
-    }
+    return request(kind, {descriptor, POLLOUT},
+                   [&] { return long{::write(descriptor, bytes, count)}; });
 }
 
 int backend::close(long fd) {
