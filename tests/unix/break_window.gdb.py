@@ -4,7 +4,9 @@ given instruction of the window before its system call, and lands SIGINT there.
 Environment: PROGRAM, WORKDIR, WINDOW ("stubs": the window of the program's own system calls,
 from square_waitable_begin to square_waitable_call; "wait": that of the C library build, from
 the entry of WAIT_ENTRY, square_wait_until_ready unless named, to its call of one of
-WAIT_CALLS, ppoll or pselect unless named, calls stepped over),
+WAIT_CALLS, ppoll or pselect unless named, calls stepped over; or, with WAIT_CALLS "syscall",
+to the system call instruction itself, stepping into the calls; ENTRY_CONDITION, if set, a gdb
+condition on the entry's breakpoint),
 SYSCALL (the request's number), NUMBER_REGISTER (where the number is at the window's begin
 label: rax, x8, a7), STEPS (instructions to step from the window's start), REMOTE (host:port of
 qemu's gdb stub running the program, or empty to start it natively), RESULT (a file for the
@@ -22,7 +24,10 @@ stubs = os.environ.get("WINDOW", "stubs") == "stubs"
 # The C library build's window: from the entry of a function that waits to the call that waits.
 wait_entry = os.environ.get("WAIT_ENTRY", "square_wait_until_ready")
 wait_calls = os.environ.get("WAIT_CALLS", "ppoll pselect").split()
-start = (f"*&square_waitable_begin if ${register} == {number}" if stubs else wait_entry)
+into_the_call = wait_calls == ["syscall"]
+condition = os.environ.get("ENTRY_CONDITION", "")
+start = (f"*&square_waitable_begin if ${register} == {number}" if stubs else
+         wait_entry + (f" if {condition}" if condition else ""))
 outcome = []
 
 
@@ -60,6 +65,8 @@ def at_window_end():
     if stubs:
         return int(gdb.parse_and_eval("(long)$pc")) == call
     instruction = gdb.execute("x/i $pc", to_string=True).split(":", 1)[-1]
+    if into_the_call:
+        return instruction.split()[0] == "syscall" if instruction.split() else False
     if "call" not in instruction:
         return False
     target = instruction.split("call", 1)[1]
@@ -71,7 +78,7 @@ for _ in range(steps):
     if at_window_end():
         outcome.append("beyond")
         break
-    gdb.execute("stepi" if stubs else "nexti", to_string=True)
+    gdb.execute("stepi" if stubs or into_the_call else "nexti", to_string=True)
 if outcome:
     write_result(" ".join(outcome))
     gdb.execute("kill", to_string=True)

@@ -30,6 +30,8 @@ SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "break_window.
 # of the table of Linux processors. A build for no processor of it has no stubs' window.
 ROW = processors.by("processor", ARCH)
 SYS_READ, SYS_OPENAT, NUMBER_REGISTER = (ROW.read, ROW.openat, ROW.reg) if ROW else (None,) * 3
+# Where a function's first argument is as it is entered, natively.
+FIRST_ARGUMENT = {"x86_64": "$rdi", "aarch64": "$x0"}.get(ARCH)
 # The most instructions a window may have.
 WINDOW_LIMIT = 10 if WINDOW == "stubs" else 64
 
@@ -40,15 +42,18 @@ def free_port():
         return s.getsockname()[1]
 
 
-def land_break(directory, syscall, steps, wait=None):
+def land_break(directory, syscall, steps, wait=None, condition=None):
     """`wait`: for the C library build, the function that waits and the calls in it that wait,
-    where they are not square_wait_until_ready's."""
+    where they are not square_wait_until_ready's ("syscall": the system call instruction, the
+    calls stepped into); `condition`, one on that function's entry."""
     result = os.path.join(directory, "..", os.path.basename(directory) + ".result")
     env = dict(os.environ, PROGRAM=SQUARE, WORKDIR=directory, SYSCALL=str(syscall),
                STEPS=str(steps), RESULT=result, NUMBER_REGISTER=str(NUMBER_REGISTER), REMOTE="",
                WINDOW=WINDOW)
     if wait:
         env["WAIT_ENTRY"], env["WAIT_CALLS"] = wait
+    if condition:
+        env["ENTRY_CONDITION"] = condition
     emulated = None
     if EMULATOR:
         port = free_port()
@@ -75,17 +80,19 @@ def land_break(directory, syscall, steps, wait=None):
 
 
 class BreakWindow(unittest.TestCase):
-    def positions(self, prepare, syscall, step, request, target, wait=None):
+    def positions(self, prepare, syscall, step, request, target, wait=None, condition=None,
+                  previous=None):
         """Lands the break at step 0, 1, ... of the window until the system call has run. Each
-        break comes before the request starts, which gives it up unless it is made in full."""
+        break comes before the request starts, which gives it up unless it is made in full.
+        `previous`: what output.txt holds before the run."""
         made = outcome.made_in_full(request, target)
-        want = outcome.broken(b"12", step, made, previous=None)
+        want = outcome.broken(b"12", step, made, previous=previous)
         tried = 0
         while True:
             with Workdir() as d:
                 keep = prepare(d)
                 try:
-                    ended = land_break(d.path, syscall, tried, wait)
+                    ended = land_break(d.path, syscall, tried, wait, condition)
                 finally:
                     for fd in keep:
                         os.close(fd)
@@ -104,7 +111,7 @@ class BreakWindow(unittest.TestCase):
             os.mkfifo(d.file("input.txt"))
             return []
         # The C library build opens a FIFO blocking, in a function that a break leaves.
-        wait = ("square_open_waiting", "open") if WINDOW == "wait" else None
+        wait = ("square_open_given_up_by_break", "open") if WINDOW == "wait" else None
         self.assertGreaterEqual(
             self.positions(prepare, SYS_OPENAT, "open_input", "open_input", "may_wait", wait), 2)
 
@@ -115,6 +122,21 @@ class BreakWindow(unittest.TestCase):
             return [writer]
         self.assertGreaterEqual(self.positions(prepare, SYS_READ, "read", "read", "may_wait"), 2)
 
+    @unittest.skipUnless(WINDOW == "wait" and FIRST_ARGUMENT,
+                         "the stubs' window is the same for every request")
+    def test_create_of_a_regular_output_file(self):
+        # From the entry of the open to the C library's system call instruction: a break at
+        # any of them leaves the open, and the old output.txt as it was.
+        def prepare(d):
+            d.write("input.txt", b"12")
+            d.write("output.txt", outcome.PREVIOUS)
+            return []
+        self.assertGreaterEqual(
+            self.positions(prepare, None, "open_output", "create_output", "may_wait",
+                           ("square_open_given_up_by_break", "syscall"),
+                           f'$_streq((char*){FIRST_ARGUMENT}, "output.txt")',
+                           previous=outcome.PREVIOUS), 10)
+
     @unittest.skipIf(WINDOW == "wait", "a read of a regular file never waits apart")
     def test_read_of_a_regular_file(self):
         def prepare(d):
@@ -123,6 +145,32 @@ class BreakWindow(unittest.TestCase):
         self.assertGreaterEqual(
             self.positions(prepare, SYS_READ, "read", "read", "regular_file"), 2)
 
+
+
+@unittest.skipUnless(WINDOW == "wait" and not EMULATOR and FIRST_ARGUMENT,
+                     "the C library host's opens, natively")
+class KindFromTheDescriptor(unittest.TestCase):
+    # output.txt is a FIFO as the program comes to create it, and a regular file by the time
+    # the open is made, put there by another program: it is opened as output.txt must be,
+    # truncated, whatever an earlier look at the name would have said.
+    OPEN = os.environ.get("SQUARE_OPEN", "square_open_given_up_by_break")
+
+    def test_a_file_put_in_a_fifo_s_place_is_truncated(self):
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            os.mkfifo(d.file("output.txt"))
+            swap = (f"python import os; os.unlink('output.txt'); "
+                    f"open('output.txt', 'wb').write(b'previous-contents')")
+            done = subprocess.run(
+                [GDB, "-nx", "-batch", "-ex", "set pagination off",
+                 "-ex", f"break {self.OPEN} if $_streq((char*){FIRST_ARGUMENT}, \"output.txt\")",
+                 "-ex", "run </dev/null >stdout.txt 2>&1", "-ex", "delete", "-ex", swap,
+                 "-ex", "continue", SQUARE],
+                cwd=d.path, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                stderr=subprocess.STDOUT, timeout=60, text=True)
+            self.assertIn("Breakpoint 1,", done.stdout)
+            self.assertIn("exited normally", done.stdout)
+            self.assertEqual((d.read("stdout.txt"), d.read("output.txt")), (b"", b"144"))
 
 
 @unittest.skipIf(EMULATOR, "gdb lands the break natively")

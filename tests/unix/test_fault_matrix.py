@@ -267,6 +267,32 @@ class ReportCutByALateBreak(unittest.TestCase):
                     self.assertEqual((done.returncode, done.stdout), (106, want))
 
 
+class WouldWaitWithNothingToWatch(unittest.TestCase):
+    """An open that answers EAGAIN has no descriptor to watch: it is made again after a short
+    pause, not after a long one, nor at once for ever."""
+
+    def test_an_open_that_would_wait_is_made_again_after_10_ms(self):
+        with Workdir() as d:
+            d.write("input.txt", b"12")
+            # Which open of the process is input.txt's (a C library's loader opens others).
+            opens = [(name, text) for name, text in traced_requests([SQUARE], d.path)
+                     if kind_of(name) == "openat"]
+            nth, call = next((i, name) for i, (name, text) in enumerate(opens, 1)
+                             if '"input.txt"' in text)
+            log = d.file("..") + "/" + os.path.basename(d.path) + ".pause"
+            done = subprocess.run(
+                [STRACE, "-qq", "-o", log, "-e", f"trace={call},ppoll,pselect6",
+                 "-e", f"inject={call}:error=EAGAIN:when={nth}", "--", SQUARE], cwd=d.path,
+                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                timeout=20)
+            with open(log) as f:
+                calls = f.read()
+            os.unlink(log)
+            self.assertEqual((done.returncode, d.read("output.txt")), (0, b"144"))
+            pauses = re.findall(r"\{tv_sec=(\d+), tv_nsec=(\d+)\}", calls)
+            self.assertEqual(pauses, [("0", "10000000")], calls)
+
+
 class FifoWaits(unittest.TestCase):
     """An output.txt FIFO with no reader yet is waited for as a blocking open waits, not
     opened again and again."""

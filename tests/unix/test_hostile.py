@@ -82,6 +82,26 @@ class IgnoredBreak(unittest.TestCase):
             self.assertEqual(d.read("output.txt"), b"144")
 
 
+class CallersFilesLeftAlone(unittest.TestCase):
+    def test_a_break_as_a_fifo_s_open_waits_leaves_the_caller_s_standard_input_as_it_was(self):
+        # The open of input.txt, a FIFO with no writer, waits and is given up: nothing of the
+        # caller's, such as whether its standard input blocks, is changed by it.
+        read_end, write_end = os.pipe()
+        try:
+            with Workdir() as d:
+                os.mkfifo(d.file("input.txt"))
+                proc = subprocess.Popen(WRAPPER + [SQUARE], cwd=d.path, stdin=read_end,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                wait_until_blocked(proc)
+                proc.send_signal(signal.SIGINT)
+                out, _ = proc.communicate(timeout=20)
+                self.assertEqual((proc.returncode, out), (255, b""))
+            self.assertTrue(os.get_blocking(read_end), "standard input made non-blocking")
+        finally:
+            os.close(read_end)
+            os.close(write_end)
+
+
 class LateBreak(unittest.TestCase):
     def test_report_stuck_on_a_full_pipe_gives_up_on_a_break(self):
         read_end, write_end = os.pipe()

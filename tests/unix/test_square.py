@@ -84,6 +84,13 @@ class Permissions(PermissionCases, unittest.TestCase):
     def run_as_nobody(self, d):
         return run_as_nobody(self.program, d.path)
 
+    def test_unreadable_fifo_as_input(self):
+        # Refused as it opens, without waiting for a writer.
+        with Workdir() as d:
+            os.mkfifo(d.file("input.txt"), 0o600)
+            self.assertEqual(self.run_as_nobody(d), (5, report(5, "open_input")))
+            self.assertIsNone(d.read("output.txt"))
+
     def test_new_output_gets_0666_less_the_umask(self):
         for umask, mode in (("027", 0o640), ("000", 0o666)):
             with self.subTest(umask=umask), Workdir() as d:

@@ -3,11 +3,12 @@
 //
 // Keyboard break is SIGINT. Its handler only records the break; the program's own flow takes
 // it at the break gate (runtime/break_gate.h), where calling the termination sequence is safe:
-// at the end of the request under way, or in place of one that it gives up. The program opens
-// its files non-blocking, so that no request on them can begin to wait: one that would wait
-// answers EAGAIN at once, and the wait is made apart, with SIGINT blocked from the check of the
-// break flag to a ppoll (pselect on macOS) that unblocks it as the wait begins. A break that
-// lands anywhere on that path is seen by the check or ends the wait at once.
+// at the end of the request under way, or in place of one that it gives up. The program's
+// files are made non-blocking once open, so that no request on them can begin to wait: one
+// that would wait answers EAGAIN at once, and the wait is made apart, with SIGINT blocked from
+// the check of the break flag to a ppoll (pselect on macOS) that unblocks it as the wait
+// begins. A break that lands anywhere on that path is seen by the check or ends the wait at
+// once; one that lands as an open begins or waits leaves the open.
 #include "runtime/host_shared/unix/unix_host.h"
 #include "runtime/os_services.h"
 
@@ -23,14 +24,14 @@
 #include <sys/select.h>
 #endif
 
-// The wait of a request that would wait, and the open of a FIFO, which waits for the other
-// end; the break-window test stops the program at their entries.
+// The wait of a request that would wait, and an open, which a break leaves (a FIFO's waits for
+// its other end); the break-window test stops the program at their entries.
 extern "C" bool square_wait_until_ready(int fd, short events);
-extern "C" long square_open_waiting(const char* name, int flags);
+extern "C" long square_open_given_up_by_break(const char* name, int flags);
 
 namespace {
-sigjmp_buf open_given_up;               // where a break leaves a blocking open
-volatile sig_atomic_t in_blocking_open; // a blocking open may be under way: leave it
+sigjmp_buf open_given_up;      // where a break leaves an open
+volatile sig_atomic_t opening; // an open may be under way: leave it
 } // namespace
 
 namespace os {
@@ -40,12 +41,13 @@ namespace {
 using rt::break_gate::Start;
 namespace gate = rt::break_gate;
 
-// A break while an open waits for a FIFO's other end leaves the open, also one that was about
-// to begin: the open is given up. One that lands as the open returns leaves a descriptor
-// behind, which the exit releases; a FIFO's open changes no file.
+// A break while an open is under way leaves it, whether it was about to begin or waits for a
+// FIFO's other end: the open is given up, and no file is created or truncated by a run already
+// broken off. One that lands as the open returns leaves a descriptor behind, which the exit
+// releases, and the file opened as a made open leaves it.
 extern "C" void on_sigint(int) {
     square_break_pending = 1;
-    if (in_blocking_open != 0) siglongjmp(open_given_up, 1);
+    if (opening != 0) siglongjmp(open_given_up, 1);
 }
 
 // What a request that answered EAGAIN waits for: `events` on `fd`, or with fd -1 a short pause
@@ -97,42 +99,26 @@ long request(BreakCase kind, Readiness readiness, Call call) {
     }
 }
 
-bool is_fifo(const char* name) {
-    struct stat info;
-    return stat(name, &info) == 0 && S_ISFIFO(info.st_mode);
-}
-
-// Opens a FIFO blocking, which waits for the other end as the program's Linux host does, and
-// makes the descriptor non-blocking then, so that its reads and writes wait apart. A break
-// gives the wait up as it gives up any request that waits. Should the name stop being a FIFO
-// meanwhile, the open is that of a file, which does not wait.
-long open_fifo(const char* name, int flags, BreakCase kind) {
-    for (;;) {
-        const long fd = square_open_waiting(name, flags);
-        if (fd >= 0) {
-            fcntl(static_cast<int>(fd), F_SETFL, fcntl(static_cast<int>(fd), F_GETFL) | O_NONBLOCK);
-            return fd;
-        }
-        if (errno != EINTR) {
-            last_error = errno;
-            return -1;
-        }
-        if (!gate::made_again(kind)) {
-            last_error = EINTR;
-            return -1;
-        }
+// Opens `name` as a request's call, blocking, as the Linux host opens: a FIFO's open waits for
+// its other end, and a break leaves it (square_open_given_up_by_break). What the file is, the
+// descriptor tells afterwards, never an earlier look at the name. The descriptor is made
+// non-blocking then, so that its reads and writes wait apart.
+long open_file(const char* name, int flags) {
+    const long fd = square_open_given_up_by_break(name, flags);
+    if (fd >= 0) {
+        // Should the system not say how the descriptor is open, it is left blocking: a break
+        // still ends a request that waits on it, unless it lands just before the request.
+        const int open_as = fcntl(static_cast<int>(fd), F_GETFL);
+        if (open_as >= 0) fcntl(static_cast<int>(fd), F_SETFL, open_as | O_NONBLOCK);
     }
+    return fd;
 }
 
 } // namespace
 
-// The program's files are opened non-blocking, so that no request on them begins to wait. A
-// FIFO is opened blocking, so that the open waits for its other end as a blocking open does.
 long backend::open(const char* name, bool reading, BreakCase kind) {
-    if (is_fifo(name))
-        return open_fifo(name, reading ? O_RDONLY | O_NOCTTY : O_WRONLY | O_NOCTTY, kind);
-    const int flags = O_NONBLOCK | O_NOCTTY | (reading ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC);
-    return request(kind, NOTHING_TO_WAIT_FOR, [&] { return long{::open(name, flags, 0666)}; });
+    const int flags = O_NOCTTY | (reading ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC);
+    return request(kind, NOTHING_TO_WAIT_FOR, [&] { return open_file(name, flags); });
 }
 
 long backend::duplicate_above_process_handles(long fd, BreakCase kind) {
@@ -191,19 +177,19 @@ void backend::exit(uint8_t status) {
 
 } // namespace os
 
-// A blocking open, left by the SIGINT handler for a break that came before it began or while it
-// waits: answers -1 with errno EINTR then.
-extern "C" [[gnu::noinline]] long square_open_waiting(const char* name, int flags) {
+// An open, left by the SIGINT handler for a break that came before it began or while it waits:
+// answers -1 with errno EINTR then.
+extern "C" [[gnu::noinline]] long square_open_given_up_by_break(const char* name, int flags) {
     volatile long fd = -1;
     volatile int error = EINTR;
     if (sigsetjmp(open_given_up, 1) == 0) {
-        in_blocking_open = 1;
+        opening = 1;
         if (square_break_pending == 0) {
-            fd = open(name, flags);
+            fd = open(name, flags, 0666);
             error = errno;
         }
     }
-    in_blocking_open = 0;
+    opening = 0;
     errno = error;
     return fd;
 }
