@@ -261,6 +261,26 @@ TEST_F(ProgramFaults, TheWriteOfTheDigitsIsShort) {
     }
 }
 
+TEST_F(ProgramFaults, ABreakAtAnOpenThatFailsEndsTheRunAtOnce) {
+    // No handle to hold the break for: the run ends with 255, not with the open's report.
+    for (const bool input_missing : {true, false}) {
+        fake::reset();
+        if (input_missing) {
+            fake::set_file("output.txt", PREVIOUS);
+        } else {
+            fake::set_file("input.txt", "12");
+            fake::make_directory("output.txt");
+        }
+        fake::inject({.op = fake::Op::open,
+                      .nth = input_missing ? 1 : 2,
+                      .what = fake::Happens::break_once_made});
+        const int status = fake::run([] { app::square_program(); });
+        EXPECT_EQ(status, 255) << (input_missing ? "input.txt missing" : "output.txt a directory");
+        EXPECT_EQ(fake::console(), "");
+        EXPECT_TRUE(fake::handles_left_open().empty());
+    }
+}
+
 TEST_F(ProgramFaults, AKeyboardBreakAtEveryMomentOfEveryRequest) {
     struct When {
         const char* kind;

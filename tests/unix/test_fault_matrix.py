@@ -59,10 +59,30 @@ STEP_OF = {("input.txt", "openat"): "open_input", ("input.txt", "read"): "read",
            ("output.txt", "write"): "spill", ("output.txt", "close"): "close_output"}
 
 
+# The step of each call on the two files as a break meets it, and whether the step's request
+# is made when a break comes as the call answers EINTR or EAGAIN: the queries, and the C
+# library host's fcntl that make a descriptor non-blocking, belong to the open before them,
+# which holds the break; a close, and the write of the digits to a file, are made in full.
+BREAK_STEP_OF = {("input.txt", "openat"): ("open_input", False),
+                 ("input.txt", "fstat"): ("open_input", True),
+                 ("input.txt", "fcntl"): ("open_input", True),
+                 ("output.txt", "openat"): ("open_output", False),
+                 ("output.txt", "fstat"): ("open_output", True),
+                 ("output.txt", "fcntl"): ("open_output", True),
+                 ("input.txt", "read"): ("read", False),
+                 ("input.txt", "close"): ("close_input", True),
+                 ("output.txt", "write"): ("spill", True),
+                 ("output.txt", "close"): ("close_output", True)}
+BREAK_CLASSES = ["EINTR+break", "EAGAIN+break"]
+
+
 def expected(data, request, nth_on_file, error):
     """What a run shows when `request` ((file, syscall), the nth such call on that file)
-    fails with `error`."""
+    fails with `error`, or with EINTR or EAGAIN as a break comes ("EINTR+break")."""
     file, syscall = request[0], kind_of(request[1])
+    if error in BREAK_CLASSES:
+        step, made = BREAK_STEP_OF[(file, syscall)]
+        return outcome.broken(data, step, made, previous=None)
     step = STEP_OF.get((file, syscall))
     if error == "EAGAIN" and syscall == "close":
         # A close is not made again: the descriptor is gone whatever it answered.
@@ -111,13 +131,15 @@ class FaultMatrix(unittest.TestCase):
             for file, syscall, nth, text in requests:
                 faults = [(f"error={e}", e, str(nth)) for e in ERROR_CLASSES]
                 faults += [(f"error={e}", e, f"{nth}+") for e in PERSISTENT_CLASSES]
+                faults += [(f"error={e.split('+')[0]}:signal=SIGINT", e, str(nth))
+                           for e in BREAK_CLASSES]
                 if syscall == "write":
                     # The host takes one byte fewer than asked.
                     asked = int(re.search(r", (\d+)\)\s+=", text).group(1))
                     faults.append((f"retval={asked - 1}", "short", str(nth)))
                 for fault, error, when in faults:
                     want = expected(data, (file, syscall), nth, error)
-                    seen = "normal" if want == outcome.normal(data) else want.site
+                    seen = "normal" if want == outcome.normal(data) else want.site or "break"
                     persistent = " from then on" if when.endswith("+") else ""
                     plan.append((f"{data[:12]!r} {file} {syscall} #{when} {fault}",
                                  (data, file, syscall, when, fault),
@@ -244,6 +266,27 @@ class LateBreakBeforeAWait(unittest.TestCase):
         finally:
             os.close(read_end)
             os.close(write_end)
+
+
+class BreakAtAFailedOpen(unittest.TestCase):
+    """A break that comes as an open fails is taken at once: there is no handle to hold it for.
+    The run ends with 255, not with the open's own report."""
+
+    def test_the_break_ends_the_run(self):
+        rows = [("no input.txt", lambda d: None, "input.txt", None),
+                ("output.txt a directory", lambda d: (d.write("input.txt", b"12"),
+                                                      os.mkdir(d.file("output.txt"))),
+                 "output.txt", "dir")]
+        for label, make, file, left in rows:
+            with self.subTest(label), Workdir() as d:
+                make(d)
+                calls = traced_requests([SQUARE], d.path)
+                opens = [name for name, text in calls if kind_of(name) == "openat"]
+                name = next(name for name, text in calls if f'"{file}"' in text)
+                status, out = run_injected([SQUARE], d.path, file, name, 1, "signal=SIGINT")
+                self.assertEqual((status, out), (255, b""))
+                self.assertEqual(cases.output_state(d.path), left)
+                self.assertTrue(opens)
 
 
 class ReportCutByALateBreak(unittest.TestCase):
