@@ -50,7 +50,7 @@ void forget() {
 
 Start detail::before_start_otherwise(BreakCase request) {
     if (state.holding) return Start::plain;
-    if (gives_up(request)) take();
+    if (square_break_pending != 0 && gives_up(request)) take();
     return static_cast<Start>(state.starts >> shift(request) & 3);
 }
 

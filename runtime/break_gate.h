@@ -82,9 +82,21 @@ constexpr uint8_t holding_requests() {
     return requests;
 }
 
+// The requests on each target that are made in full, a bit each, in the order of shift()/2.
+constexpr uint16_t made_in_full_cases() {
+    uint16_t cases = 0;
+    for (int request = 0; request <= static_cast<int>(BreakRequest::report_write); ++request)
+        for (int target = 0; target <= static_cast<int>(BreakTarget::may_wait); ++target)
+            if (made_in_full(
+                    {static_cast<BreakRequest>(request), static_cast<BreakTarget>(target)}))
+                cases |= uint16_t(1u << (request * 2 + target));
+    return cases;
+}
+
 inline constexpr uint32_t STARTS[] = {starts_in(RunPhase::running), starts_in(RunPhase::ending),
                                       starts_in(RunPhase::late_break)};
 inline constexpr uint8_t HOLDING_REQUESTS = holding_requests();
+inline constexpr uint16_t MADE_IN_FULL = made_in_full_cases();
 
 struct State {
     uint32_t starts;    // STARTS[phase]

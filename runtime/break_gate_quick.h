@@ -7,9 +7,13 @@
 
 namespace rt::break_gate {
 
+// While the run goes on and no break has come, what is not made in full is made break-aware;
+// anything else asks the rest of the gate.
 SQUARE_GATE_QUICK Start before_start(BreakCase request) {
-    if (square_break_pending != 0) return detail::before_start_otherwise(request);
-    return static_cast<Start>(detail::state.starts >> detail::shift(request) & 3);
+    if (square_break_pending == 0 && detail::state.phase == RunPhase::running)
+        return (detail::MADE_IN_FULL >> detail::shift(request) / 2 & 1) != 0 ? Start::plain
+                                                                             : Start::break_aware;
+    return detail::before_start_otherwise(request);
 }
 
 SQUARE_GATE_QUICK void made(BreakCase request) {

@@ -25,8 +25,8 @@ uint16_t write_pending(TextChannel& channel, bool device) {
         const uint16_t result =
             os::write_file(channel.handle, channel.buffer + done, pending - done, written);
         if (result != 0) return result;
-        if (written == 0 || (!device && written < pending - done)) return rt::IO_DISK_FULL;
         done += written;
+        if (done < pending && (written == 0 || !device)) return rt::IO_DISK_FULL;
     }
     return 0;
 }
