@@ -19,8 +19,8 @@ import tempfile
 
 from bench import DOC, ROOT, Printed, progress, row, sh
 
-sys.path.insert(0, os.path.join(ROOT, "tests", "lib"))
-import processors  # noqa: E402 (the table's reader is with the shared test modules)
+sys.path.insert(0, os.path.join(ROOT, "cmake"))
+import processors  # noqa: E402 (the table's reader is beside it)
 
 # Each processor of the table of Linux processors: its name here, its toolchain file in cmake/
 # (none for this machine's compiler), the prefix of its cross tools, and its qemu.

@@ -1,7 +1,8 @@
 # Reads the table of Linux processors, cmake/processors.txt: one row for each, its columns
 # named in the table's comment. Included by the toolchain files, the top level and the release.
 set(SQUARE_PROCESSOR_COLUMNS
-    DEBIAN PRESET PROCESSOR STUBS TRIPLE QEMU CPU TESTED ELF CLASS ORDER READ OPENAT REG)
+    DEBIAN PRESET PROCESSOR STUBS TRIPLE QEMU CPU TESTED ELF CLASS ORDER READ OPENAT REG ARCHIVE
+    RPM)
 
 # SQUARE_PROCESSORS: the Debian architectures of the table, in its order.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/processors.txt SQUARE_PROCESSOR_ROWS REGEX "^[^#]")

@@ -44,6 +44,8 @@ foreach(architecture IN LISTS SQUARE_PROCESSORS)
     list(APPEND OTHER_LINUX_TARGETS linux-${architecture})
 endforeach()
 
+# The RPMs are laid out by rpmbuild (Debian's package rpm).
+find_program(RPMBUILD rpmbuild REQUIRED)
 add_custom_target(dist ALL
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/make_dist.py
         --version ${PROJECT_VERSION}
@@ -59,16 +61,20 @@ add_custom_target(dist ALL
     COMMENT "Release artefacts in ${SQUARE_DIST_DIR}"
     VERBATIM)
 
-# The artefacts checked: lintian, an install and removal by dpkg, the archives' contents, and
-# a second and third build from other directories that must give the same bytes.
+# The artefacts checked: lintian and rpmlint, an install and removal by dpkg and by rpm, the
+# archives' contents and programs run alone, and a second and third build from other
+# directories that must give the same bytes.
 enable_testing()
 include(${PROJECT_SOURCE_DIR}/cmake/test_tools.cmake)
 square_find_test_tool(LINTIAN lintian lintian)
+square_find_test_tool(RPMLINT rpmlint rpmlint)
+# The archives' programs of the other processors run under their emulators.
+square_find_test_tool(QEMU_USER qemu-aarch64 qemu-user)
 add_test(NAME release_artefacts
     COMMAND ${Python3_EXECUTABLE} -m unittest -v test_release
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/release)
 set_tests_properties(release_artefacts PROPERTIES
-    ENVIRONMENT "DIST=${SQUARE_DIST_DIR};VERSION=${PROJECT_VERSION};LINTIAN=${LINTIAN}"
+    ENVIRONMENT "DIST=${SQUARE_DIST_DIR};VERSION=${PROJECT_VERSION};LINTIAN=${LINTIAN};RPMLINT=${RPMLINT}"
     TIMEOUT 300)
 add_test(NAME toolchains_configure_with_the_default_generator
     COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/toolchains.sh ${CMAKE_COMMAND}

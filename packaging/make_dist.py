@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Makes the release artefacts in one directory: the Debian package of the Linux program, a
-zip of the Windows program, a zip of the MS-DOS program, and SHA256SUMS.
+"""Makes the release artefacts in one directory: for each Linux processor its Debian package,
+its archive for any Linux and, for the processors Fedora and RHEL release for, its RPM; a zip
+of the Windows program, a zip of the MS-DOS program, and SHA256SUMS.
 
 Every artefact depends only on its inputs: each file carries the release date as its time,
 the owner is root, the order of entries is fixed, and nothing of the build machine or the
@@ -15,12 +16,16 @@ import os
 import re
 import shutil
 import subprocess
+import sys
+import tarfile
 import tempfile
 import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(SOURCE, "cmake"))
+import processors  # noqa: E402 (the table of Linux processors, beside its reader)
 
 
 def read(path):
@@ -100,10 +105,99 @@ def changes_as_text(text):
     return "\n\n".join(blocks) + "\n"
 
 
-def platform_readme(name, version, date):
-    """doc/README.NAME.txt, the README of a platform's zip, with the version and date in."""
+def platform_readme(name, version, date, processor=""):
+    """doc/README.NAME.txt, the README of a platform's archive, with the version, the date and
+    the processor in (its heading's rule as long as the heading)."""
     text = read(os.path.join(SOURCE, "doc", f"README.{name}.txt"))
+    heading, rule, rest = text.split("\n", 2)
+    heading = heading.replace("@PROCESSOR@", processor)
+    text = heading + "\n" + "=" * len(heading) + "\n" + rest
     return text.replace("@VERSION@", version).replace("@DATE@", date)
+
+
+def stripped(program, strip):
+    """The program as it ships: stripped by its processor's strip, with no comment or note."""
+    work = tempfile.mkdtemp(prefix="square-strip-")
+    try:
+        path = os.path.join(work, "square")
+        shutil.copyfile(program, path)
+        subprocess.run([strip, "--strip-all", "--remove-section=.comment",
+                        "--remove-section=.note", path], check=True)
+        with open(path, "rb") as f:
+            return f.read()
+    finally:
+        shutil.rmtree(work)
+
+
+def linux_archive(args, program, processor, texts, epoch, out_dir):
+    """square-VERSION-linux-NAME.tar.gz: one folder holding bin/square, its manual page, a
+    README, the licence and the changes, every entry root's, of the release date, in a fixed
+    order; gzip with no name or time of its own."""
+    folder = f"square-{args.version}-linux-{processor.archive}"
+    members = [("bin/square", program, 0o755),
+               ("share/man/man1/square.1", texts["man"], 0o644),
+               ("README", texts["readme"], 0o644),
+               ("LICENSE", texts["license"], 0o644),
+               ("CHANGELOG", texts["changes"], 0o644)]
+    raw = io.BytesIO()
+    with tarfile.open(fileobj=raw, mode="w", format=tarfile.USTAR_FORMAT) as archive:
+        def add(name, data=None, mode=0o755):
+            info = tarfile.TarInfo(folder + name)
+            info.mtime, info.uid, info.gid, info.uname, info.gname = epoch, 0, 0, "root", "root"
+            info.mode = mode
+            if data is None:
+                info.type = tarfile.DIRTYPE
+                archive.addfile(info)
+            else:
+                info.size = len(data)
+                archive.addfile(info, io.BytesIO(data))
+        for directory in ("", "/bin", "/share", "/share/man", "/share/man/man1"):
+            add(directory + "/")
+        for name, data, mode in members:
+            add("/" + name, data, mode)
+    path = os.path.join(out_dir, folder + ".tar.gz")
+    with open(path, "wb") as f:
+        f.write(gzip_bytes(raw.getvalue()))
+    return path
+
+
+def rpm_changelog(entries, maintainer):
+    parts = []
+    for version, date, items in entries:
+        day = time.strftime("%a %b %d %Y", time.strptime(date, "%Y-%m-%d"))
+        parts.append(f"* {day} {maintainer} - {version}-1\n" +
+                     "\n".join(wrap(item, 78, "- ", "  ") for item in items))
+    return "\n\n".join(parts)
+
+
+def rpm_package(args, program, processor, texts, entries, epoch, out_dir):
+    """square-VERSION-1.ARCH.rpm, built by rpmbuild from packaging/rpm/square.spec.in with the
+    program and its manual page as they ship, every time the release date's."""
+    top = tempfile.mkdtemp(prefix="square-rpm-")
+    try:
+        sources = os.path.join(top, "SOURCES")
+        os.makedirs(sources)
+        for name, data in (("square", program), ("square.1.gz", gzip_bytes(texts["man"])),
+                           ("LICENSE", texts["license"]), ("README", texts["readme"])):
+            with open(os.path.join(sources, name), "wb") as f:
+                f.write(data)
+        spec = (read(os.path.join(HERE, "rpm", "square.spec.in"))
+                .replace("@VERSION@", args.version).replace("@MAINTAINER@", args.maintainer)
+                .replace("@CHANGELOG@", rpm_changelog(entries, args.maintainer)))
+        spec_path = os.path.join(top, "square.spec")
+        with open(spec_path, "w") as f:
+            f.write(spec)
+        env = {"PATH": os.environ["PATH"], "LC_ALL": "C", "TZ": "UTC", "HOME": top,
+               "SOURCE_DATE_EPOCH": str(epoch)}
+        subprocess.run(["rpmbuild", "-bb", "--target", f"{processor.rpm}-linux",
+                        "--define", f"_topdir {top}", spec_path], check=True, env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        name = f"square-{args.version}-1.{processor.rpm}.rpm"
+        path = os.path.join(out_dir, name)
+        shutil.move(os.path.join(top, "RPMS", processor.rpm, name), path)
+        return path
+    finally:
+        shutil.rmtree(top)
 
 
 def crlf(text):
@@ -127,7 +221,7 @@ def time_fields(epoch):
     return t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec
 
 
-def debian_package(args, linux, architecture, strip, entries, epoch, out_dir):
+def debian_package(args, program, architecture, entries, epoch, out_dir):
     stage = tempfile.mkdtemp(prefix="square-deb-")
     try:
         def put(relative, data, mode):
@@ -137,11 +231,7 @@ def debian_package(args, linux, architecture, strip, entries, epoch, out_dir):
                 f.write(data)
             os.chmod(path, mode)
 
-        with open(linux, "rb") as f:
-            put("usr/bin/square", f.read(), 0o755)
-        subprocess.run([strip, "--strip-all", "--remove-section=.comment",
-                        "--remove-section=.note", os.path.join(stage, "usr/bin/square")],
-                       check=True)
+        put("usr/bin/square", program, 0o755)
         with open(args.man, "rb") as f:
             put("usr/share/man/man1/square.1.gz", gzip_bytes(f.read()), 0o644)
         doc = "usr/share/doc/square/"
@@ -207,11 +297,20 @@ def main():
     manual = manual_as_text(args.man)
     license_text = read(os.path.join(SOURCE, "LICENSE"))
     changes = changes_as_text(read(os.path.join(SOURCE, "CHANGELOG.md")))
+    with open(args.man, "rb") as f:
+        man_page = f.read()
     artefacts = []
     for linux in args.linux:
         architecture, program, *strip = linux.split("=")
-        artefacts.append(debian_package(args, program, architecture, strip[0] if strip else "strip",
-                                        entries, epoch, args.out))
+        processor = processors.by("debian", architecture)
+        shipped = stripped(program, strip[0] if strip else "strip")
+        artefacts.append(debian_package(args, shipped, architecture, entries, epoch, args.out))
+        texts = {"man": man_page, "license": license_text.encode(), "changes": changes.encode(),
+                 "readme": platform_readme("linux", version, date, processor.archive).encode()}
+        artefacts.append(linux_archive(args, shipped, processor, texts, epoch, args.out))
+        if processor.rpm != "-":
+            artefacts.append(rpm_package(args, shipped, processor, texts, entries, epoch,
+                                         args.out))
 
     with open(args.windows, "rb") as f:
         exe = f.read()
@@ -228,12 +327,12 @@ def main():
     with open(args.dos, "rb") as f:
         com = f.read()
     dos_zip = os.path.join(args.out, f"square-{args.version}-dos.zip")
-    # Names of eight and three letters, upper case, as DOS has them.
-    write_zip(dos_zip, [("SQUARE.COM", com, True),
-                        ("README.TXT", crlf(platform_readme("dos", version, date)), False),
-                        ("MANUAL.TXT", crlf(manual), False),
-                        ("LICENSE.TXT", crlf(license_text), False),
-                        ("CHANGES.TXT", crlf(changes), False)], epoch)
+    # Names of eight and three letters, upper case, as DOS has them, in a folder of their own.
+    write_zip(dos_zip, [("SQUARE/SQUARE.COM", com, True),
+                        ("SQUARE/README.TXT", crlf(platform_readme("dos", version, date)), False),
+                        ("SQUARE/MANUAL.TXT", crlf(manual), False),
+                        ("SQUARE/LICENSE.TXT", crlf(license_text), False),
+                        ("SQUARE/CHANGES.TXT", crlf(changes), False)], epoch)
     artefacts.append(dos_zip)
 
     with open(os.path.join(args.out, "SHA256SUMS"), "w") as sums:

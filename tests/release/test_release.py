@@ -1,23 +1,29 @@
-"""The release artefacts in DIST as a user gets them: the checksums, the Debian package under
-lintian and installed and removed by dpkg in a root of its own, and the two zips with the
-programs and their documentation. VERSION is the project's version; LINTIAN the tool."""
+"""The release artefacts in DIST as a user gets them: the checksums, the Debian packages under
+lintian and installed and removed by dpkg in a root of its own, the archives for any Linux
+unpacked and run where no library can be found, the RPMs under rpmlint and installed in an
+empty root, and the two zips with the programs and their documentation. VERSION is the
+project's version; LINTIAN and RPMLINT the tools."""
 
 import hashlib
 import os
 import re
 import struct
+import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
 import unittest
 import zipfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
-import processors  # noqa: E402 (the table's reader is with the shared test modules)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
+import processors  # noqa: E402 (the table's reader is beside it)
 
 DIST = os.environ["DIST"]
 VERSION = os.environ["VERSION"]
 LINTIAN = os.environ.get("LINTIAN", "lintian")
+RPMLINT = os.environ.get("RPMLINT", "rpmlint")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 VERSION_MARK = b"square " + VERSION.encode() + b"\0"
 
 DEB = f"square_{VERSION}_amd64.deb"  # this machine's: installed in the test
@@ -26,6 +32,9 @@ DEB = f"square_{VERSION}_amd64.deb"  # this machine's: installed in the test
 ELF = {p.debian: (int(p.elf), 1 if p.elf_class == "32" else 2, 1 if p.order == "little" else 2)
        for p in processors.PROCESSORS}
 DEBS = [f"square_{VERSION}_{a}.deb" for a in ELF]
+ARCHIVES = {p.debian: f"square-{VERSION}-linux-{p.archive}.tar.gz" for p in processors.PROCESSORS}
+RPMS = {p.debian: f"square-{VERSION}-1.{p.rpm}.rpm" for p in processors.PROCESSORS
+        if p.rpm != "-"}
 # The most a stripped program may weigh.
 PROGRAM_LIMIT = 16 * 1024
 WINDOWS_ZIP = f"square-{VERSION}-windows-x86_64.zip"
@@ -47,7 +56,8 @@ class Checksums(unittest.TestCase):
         with open(os.path.join(DIST, "SHA256SUMS")) as f:
             sums = dict(reversed(line.split()) for line in f)
         self.assertEqual(sorted(sums), sorted(n for n in os.listdir(DIST) if n != "SHA256SUMS"))
-        self.assertEqual(sorted(sums), sorted(DEBS + [WINDOWS_ZIP, DOS_ZIP]))
+        self.assertEqual(sorted(sums), sorted(DEBS + list(ARCHIVES.values()) +
+                                              list(RPMS.values()) + [WINDOWS_ZIP, DOS_ZIP]))
         for name, digest in sums.items():
             with open(os.path.join(DIST, name), "rb") as f:
                 self.assertEqual(hashlib.sha256(f.read()).hexdigest(), digest, name)
@@ -77,13 +87,7 @@ class DebianPackage(unittest.TestCase):
             with self.subTest(deb):
                 program = run(["sh", "-c", f"dpkg-deb --fsys-tarfile '{artefact(deb)}' | "
                                "tar -xO ./usr/bin/square"], check=True).stdout
-                machine, elf_class, byte_order = ELF[deb.rsplit("_", 1)[1].split(".")[0]]
-                self.assertEqual(program[:4], b"\x7fELF")
-                self.assertEqual((program[4], program[5]), (elf_class, byte_order))
-                order = "little" if byte_order == 1 else "big"
-                self.assertEqual(int.from_bytes(program[18:20], order), machine)
-                self.assertIn(VERSION_MARK, program)
-                self.assertLessEqual(len(program), PROGRAM_LIMIT)
+                check_program(self, program, deb.rsplit("_", 1)[1].split(".")[0])
 
     def test_installs_runs_and_removes(self):
         with tempfile.TemporaryDirectory(prefix="square-dpkg-") as root:
@@ -113,6 +117,101 @@ class DebianPackage(unittest.TestCase):
             left = [os.path.join(r, n) for r, _, names in os.walk(os.path.join(root, "usr"))
                     for n in names]
             self.assertEqual(left, [])
+
+
+def check_program(test, program, architecture):
+    """A program of the release: for its processor, small, with the version in it."""
+    machine, elf_class, byte_order = ELF[architecture]
+    test.assertEqual(program[:4], b"\x7fELF")
+    test.assertEqual((program[4], program[5]), (elf_class, byte_order))
+    order = "little" if byte_order == 1 else "big"
+    test.assertEqual(int.from_bytes(program[18:20], order), machine)
+    test.assertIn(VERSION_MARK, program)
+    test.assertLessEqual(len(program), PROGRAM_LIMIT)
+
+
+def run_alone(test, program, architecture):
+    """Runs `program` on "12" where no library could be found: as root, in a root of its own
+    that holds nothing but the program and input.txt; a program of another processor under its
+    emulator, told of an empty root for libraries."""
+    row = processors.by("debian", architecture)
+    with tempfile.TemporaryDirectory(prefix="square-alone-") as root:
+        shutil.copy(program, os.path.join(root, "square"))
+        with open(os.path.join(root, "input.txt"), "wb") as f:
+            f.write(b"12\r\n")
+        # Each tool by its path, run with no environment at all.
+        if row.tested == "native" and os.geteuid() == 0:
+            done = run([shutil.which("chroot"), root, "/square"], cwd=root, env={})
+        elif row.tested == "native":
+            done = run([os.path.join(root, "square")], cwd=root, env={})
+        else:
+            cpu = [] if row.cpu == "-" else ["-cpu", row.cpu]
+            with tempfile.TemporaryDirectory() as empty:
+                done = run([shutil.which(row.qemu)] + cpu +
+                           ["-L", empty, os.path.join(root, "square")], cwd=root, env={})
+        test.assertEqual((done.returncode, done.stdout), (0, b""))
+        with open(os.path.join(root, "output.txt"), "rb") as f:
+            test.assertEqual(f.read(), b"144")
+
+
+class LinuxArchives(unittest.TestCase):
+    def test_each_holds_one_folder_with_the_program_and_its_documentation(self):
+        for architecture, name in ARCHIVES.items():
+            with self.subTest(name), tarfile.open(os.path.join(DIST, name)) as archive:
+                folder = name[:-len(".tar.gz")]
+                members = {m.name: m for m in archive.getmembers()}
+                files = {"bin/square", "share/man/man1/square.1", "README", "LICENSE",
+                         "CHANGELOG"}
+                self.assertEqual({n for n, m in members.items() if m.isfile()},
+                                 {f"{folder}/{f}" for f in files})
+                self.assertTrue(all(n == folder or n.startswith(folder + "/") for n in members))
+                self.assertTrue(all(m.uid == 0 and m.gid == 0 for m in members.values()))
+                self.assertEqual(members[f"{folder}/bin/square"].mode, 0o755)
+                program = archive.extractfile(f"{folder}/bin/square").read()
+                check_program(self, program, architecture)
+                readme = archive.extractfile(f"{folder}/README").read().decode("ascii")
+                self.assertIsNone(re.search(r"@[A-Z]+@", readme))
+                self.assertIn(f"Version {VERSION} (", readme)
+                self.assertIn(processors.by("debian", architecture).archive, readme)
+                self.assertEqual([line for line in readme.split("\n") if len(line) > 79], [])
+                man = archive.extractfile(f"{folder}/share/man/man1/square.1").read()
+                self.assertIn(f'"square {VERSION}"'.encode(), man)
+
+    def test_each_program_runs_where_no_library_can_be_found(self):
+        for architecture, name in ARCHIVES.items():
+            with self.subTest(name), tempfile.TemporaryDirectory() as work:
+                with tarfile.open(os.path.join(DIST, name)) as archive:
+                    archive.extractall(work)
+                program = os.path.join(work, name[:-len(".tar.gz")], "bin", "square")
+                run_alone(self, program, architecture)
+
+
+class Rpms(unittest.TestCase):
+    def test_rpmlint_finds_nothing(self):
+        done = run([RPMLINT, "-c", os.path.join(ROOT, "packaging", "rpm", "rpmlint.toml")] +
+                   [os.path.join(DIST, name) for name in RPMS.values()])
+        self.assertEqual(done.returncode, 0, done.stdout.decode())
+        self.assertIn(b"0 errors, 0 warnings", done.stdout)
+
+    def test_each_installs_in_an_empty_root_and_its_program_runs(self):
+        for architecture, name in RPMS.items():
+            with self.subTest(name), tempfile.TemporaryDirectory(prefix="square-rpm-") as root:
+                rpm = ["rpm", "--root", root, "--dbpath", "/var/lib/rpm"]
+                self.assertEqual(run(rpm + ["--initdb"]).returncode, 0)
+                done = run(rpm + ["--install", "--nodeps", "--ignorearch",
+                                  os.path.join(DIST, name)])
+                self.assertEqual(done.returncode, 0, done.stdout.decode())
+                listed = run(rpm + ["--query", "--list", "square"], check=True).stdout.split()
+                self.assertEqual(sorted(listed), [b"/usr/bin/square",
+                                                  b"/usr/share/doc/square/README",
+                                                  b"/usr/share/licenses/square/LICENSE",
+                                                  b"/usr/share/man/man1/square.1.gz"])
+                program = os.path.join(root, "usr", "bin", "square")
+                with open(program, "rb") as f:
+                    check_program(self, f.read(), architecture)
+                run_alone(self, program, architecture)
+                self.assertEqual(run(rpm + ["--erase", "square"]).returncode, 0)
+                self.assertFalse(os.path.exists(program))
 
 
 def pe_imports(image):
@@ -188,9 +287,11 @@ class Zips(unittest.TestCase):
                            "ERROR_SHARING_VIOLATION, 32", "ERROR_BROKEN_PIPE, 109"])
 
     def test_dos_program_with_names_of_eight_and_three(self):
-        members = self.members(DOS_ZIP)
+        members = {name.split("/", 1)[1]: data for name, data in self.members(DOS_ZIP).items()
+                   if name.startswith("SQUARE/")}
         self.assertEqual(sorted(members), ["CHANGES.TXT", "LICENSE.TXT", "MANUAL.TXT",
                                            "README.TXT", "SQUARE.COM"])
+        self.assertEqual(len(self.members(DOS_ZIP)), len(members), "one folder, SQUARE")
         for name in members:
             stem, extension = name.split(".")
             self.assertTrue(len(stem) <= 8 and len(extension) <= 3 and name.isupper(), name)

@@ -11,12 +11,15 @@ of that wait to its ppoll (WINDOW=wait), the calls before it stepped over."""
 import os
 import socket
 import subprocess
+import sys
 import time
 import unittest
 
 import outcome
-import processors
 from harness import Workdir
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
+import processors  # noqa: E402 (the table's reader is beside it)
 
 SQUARE = os.environ.get("SQUARE", "square")
 GDB = os.environ.get("GDB", "gdb")

@@ -1,14 +1,13 @@
-"""The table of Linux processors (cmake/processors.txt), as the suites and the benchmarks read
-it: one Processor for each row, in the table's order."""
+"""The table of Linux processors (cmake/processors.txt), as the release, the suites and the
+benchmarks read it: one Processor for each row, in the table's order."""
 
 import os
 from collections import namedtuple
 
-TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake",
-                     "processors.txt")
+TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "processors.txt")
 
 Processor = namedtuple("Processor", "debian preset processor stubs triple qemu cpu tested elf "
-                                    "elf_class order read openat reg")
+                                    "elf_class order read openat reg archive rpm")
 
 
 def load(path=TABLE):
