@@ -317,11 +317,13 @@ class WouldWaitWithNothingToWatch(unittest.TestCase):
     def test_an_open_that_would_wait_is_made_again_after_10_ms(self):
         with Workdir() as d:
             d.write("input.txt", b"12")
-            # Which open of the process is input.txt's (a C library's loader opens others).
+            # Which open of the process is input.txt's, counted among the calls of its own
+            # name: a C library's loader, or a sanitizer, opens others, by open or openat.
             opens = [(name, text) for name, text in traced_requests([SQUARE], d.path)
                      if kind_of(name) == "openat"]
-            nth, call = next((i, name) for i, (name, text) in enumerate(opens, 1)
-                             if '"input.txt"' in text)
+            call = next(name for name, text in opens if '"input.txt"' in text)
+            nth = next(i for i, text in enumerate((text for name, text in opens if name == call), 1)
+                       if '"input.txt"' in text)
             log = d.file("..") + "/" + os.path.basename(d.path) + ".pause"
             done = subprocess.run(
                 [STRACE, "-qq", "-o", log, "-e", f"trace={call},ppoll,pselect6",
