@@ -2,14 +2,16 @@
 """Measures square against the floor: a static C program that makes the same requests and
 nothing else (floor.c), and, for large inputs, a plain loop of 128-byte reads (read_loop.c).
 Every figure is a ratio against its baseline measured in the same run, interleaved with it.
-The C library host (built over glibc, and over musl where musl-tools is installed) is measured
-too, for comparison: the goals are the release program's.
+The C library host (built over glibc, and over musl) is measured too, for comparison: the
+goals are the release program's.
 
     python3 bench/bench.py [--runs N] [--doc]
 
 It builds what it needs (the program as released, in a build tree of its own, and the C
 programs with gcc -O2 -static) and prints a table, with a line on standard error before each
-step. Needs valgrind for the instruction counts. With --doc it also puts what it printed in
+step. Needs gcc, valgrind and musl-tools besides what builds the program
+(tools/install-packages bench), and stops at once, naming what is missing, rather than measure
+less. With --doc it also puts what it printed in
 doc/internals.md, in place of the figures of its last run there: the figures in the docs are
 never copied by hand."""
 
@@ -17,6 +19,7 @@ import argparse
 import datetime
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -67,6 +70,22 @@ def progress(text):
     print(f"bench: {text} ...", file=sys.stderr, flush=True)
 
 
+def need(*tools, files=()):
+    """Stops, naming the first of `tools` (programs on PATH) or `files` that is missing: a
+    benchmark that measured less would put fewer figures in the documents."""
+    missing = [tool for tool in tools if shutil.which(tool) is None]
+    missing += [path for path in files if not os.path.exists(path)]
+    if missing:
+        raise SystemExit(f"bench: {missing[0]} is missing (tools/install-packages bench)")
+
+
+def at_least_one(text):
+    value = int(text)
+    if value < 1:
+        raise argparse.ArgumentTypeError("at least 1")
+    return value
+
+
 MUSL_TOOLCHAIN = os.path.join(ROOT, "cmake", "x86_64-linux-musl.cmake")
 MUSL_GCC_PROFILE = "/usr/lib/x86_64-linux-musl/musl-gcc.specs"
 
@@ -81,10 +100,9 @@ def build_square(work, name, *options):
 def build(work):
     progress("building the program and the baselines")
     programs = {"square": build_square(work, "release"),
-                "C library host, glibc": build_square(work, "glibc", "-DSQUARE_HOST=libc")}
-    if os.path.exists(MUSL_GCC_PROFILE):
-        programs["C library host, musl, static"] = build_square(
-            work, "musl", f"-DCMAKE_TOOLCHAIN_FILE={MUSL_TOOLCHAIN}")
+                "C library host, glibc": build_square(work, "glibc", "-DSQUARE_HOST=libc"),
+                "C library host, musl, static": build_square(
+                    work, "musl", f"-DCMAKE_TOOLCHAIN_FILE={MUSL_TOOLCHAIN}")}
     for name, static in (("floor", True), ("read_loop", True), ("runner", False),
                          ("peak", False)):
         out = os.path.join(work, name)
@@ -121,17 +139,22 @@ def row(label, ours, base, unit, goal):
 
 
 def stripped_size(work, program):
+    """The program's size as the release ships it."""
     copy = os.path.join(work, "stripped")
-    sh("strip", "-o", copy, program)
+    sh("strip", "--strip-all", "--remove-section=.comment", "--remove-section=.note", "-o", copy,
+       program)
     return os.path.getsize(copy)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--runs", type=int, default=3000, help="runs of each for wall time")
-    parser.add_argument("--scaling-runs", type=int, default=31)
+    parser.add_argument("--runs", type=at_least_one, default=3000,
+                        help="runs of each for wall time")
+    parser.add_argument("--scaling-runs", type=at_least_one, default=31)
     parser.add_argument("--doc", action="store_true", help="put the figures in " + DOC)
     args = parser.parse_args()
+    need("cmake", "ninja", "g++", "gcc", "strip", "valgrind", files=[MUSL_GCC_PROFILE])
+    host_runs = max(1, args.runs // 3)
     printed = Printed()
 
     with tempfile.TemporaryDirectory(prefix="square-bench-") as work:
@@ -161,10 +184,10 @@ def main():
             progress(f"measuring the {name}")
             row(f"{name}: instructions, one run on \"12\" (vs floor)",
                 instructions(p[name], small), instructions(p["floor"], small), "Ir", None)
-            (ours, _, _), (base, _, _) = interleaved(p["runner"], args.runs // 3, small,
-                                                     p[name], p["floor"])
-            row(f"{name}: wall time, median of {args.runs // 3} runs (vs floor)", ours, base,
-                "us", None)
+            (ours, _, _), (base, _, _) = interleaved(p["runner"], host_runs, small, p[name],
+                                                     p["floor"])
+            row(f"{name}: wall time, median of {host_runs} runs (vs floor)", ours, base, "us",
+                None)
 
         per_mib = []
         for mib in (1, 16, 64):

@@ -10,7 +10,8 @@ both, N pairs in each series; a series gives the ratio of the medians.
 MS-DOS, in DOSBox: the instructions one run executes, counted exactly by COUNT.COM (which runs
 the program under the trap flag; an interrupt 21h request counts as one instruction). DOSBox
 carries out DOS itself in its own code, so this is all of the run's emulated work; the time
-of a DOSBox session moves in steps of DOSBox's own ticks, too coarse to tell the two apart. Needs mingw-w64, wine and dosbox."""
+of a DOSBox session moves in steps of DOSBox's own ticks, too coarse to tell the two apart.
+Needs mingw-w64, wine and dosbox (tools/install-packages bench)."""
 
 import argparse
 import os
@@ -21,7 +22,7 @@ import sys
 import tempfile
 import time
 
-from bench import DOC, ROOT, Printed, progress, row, sh
+from bench import DOC, ROOT, Printed, need, progress, row, sh
 
 GOALS = {"windows": 1.01, "dos": 3.0, "dos size": 4096}
 QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -160,6 +161,8 @@ def main():
     parser.add_argument("--series", type=int, default=3)
     parser.add_argument("--doc", action="store_true", help="put the figures in " + DOC)
     args = parser.parse_args()
+    need("cmake", "ninja", "gcc", "ld", "x86_64-w64-mingw32-gcc", "x86_64-w64-mingw32-objdump",
+         "wine", "dosbox")
     printed = Printed()
     with tempfile.TemporaryDirectory(prefix="square-bench-hosts-") as work:
         print("| measure | square | baseline | ratio | goal |")

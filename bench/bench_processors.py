@@ -8,7 +8,7 @@ program's size stripped.
 
 qemu runs one instruction per translation block (-singlestep) and logs every block it runs
 (-d nochain,exec); the count is the log's lines. On x86-64 this count is 8 more than
-callgrind's. Needs the cross compilers and qemu-user (tools/install-packages cross). With
+callgrind's. Needs the cross compilers and qemu-user (tools/install-packages bench). With
 --doc it also puts what it printed in doc/internals.md."""
 
 import argparse
@@ -17,7 +17,7 @@ import subprocess
 import sys
 import tempfile
 
-from bench import DOC, ROOT, Printed, progress, row, sh
+from bench import DOC, ROOT, Printed, need, progress, row, sh
 
 sys.path.insert(0, os.path.join(ROOT, "cmake"))
 import processors  # noqa: E402 (the table's reader is beside it)
@@ -59,6 +59,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--doc", action="store_true", help="put the figures in " + DOC)
     args = parser.parse_args()
+    need("cmake", "ninja", *(tool for _, _, prefix, qemu in PROCESSORS
+                             for tool in (prefix + "gcc", prefix + "strip", qemu)))
     printed = Printed()
     with tempfile.TemporaryDirectory(prefix="square-bench-processors-") as work:
         run_dir = os.path.join(work, "run")
