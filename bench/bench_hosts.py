@@ -26,6 +26,7 @@ from bench import DOC, ROOT, Printed, need, progress, row, sh
 
 GOALS = {"windows": 1.01, "dos": 3.0, "dos size": 4096}
 QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+WINE64_LOADER = "/usr/lib/wine/wine64"
 
 
 def build_host_program(work, name, toolchain, build_type):
@@ -56,8 +57,10 @@ def windows(work, pairs, series):
     os.mkdir(run_dir)
     with open(os.path.join(run_dir, "input.txt"), "wb") as f:
         f.write(b"12\r\n")
+    # The 64-bit loader, started straight: the `wine` command picks the 32-bit one whenever
+    # Debian's wine32 is installed, and that one starts a 64-bit program as a further process.
     env = dict(os.environ, WINEPREFIX=os.path.join(work, "wineprefix"), WINEDEBUG="-all",
-               WINEDLLOVERRIDES="mscoree,mshtml=")
+               WINEDLLOVERRIDES="mscoree,mshtml=", WINELOADER=WINE64_LOADER)
     progress("making a Wine prefix")
     subprocess.run(["setarch", "-R", "wineboot", "--init"], env=env, **QUIET)
     subprocess.run(["wineserver", "--wait"], env=env, **QUIET)
@@ -65,8 +68,8 @@ def windows(work, pairs, series):
     try:
         def once(program):
             start = time.perf_counter()
-            done = subprocess.run(["setarch", "-R", "wine", program], cwd=run_dir, env=env,
-                                  **QUIET)
+            done = subprocess.run(["setarch", "-R", WINE64_LOADER, program], cwd=run_dir,
+                                  env=env, **QUIET)
             elapsed = time.perf_counter() - start
             if done.returncode != 0:
                 raise SystemExit(f"{program} failed under Wine: {done.returncode}")
@@ -162,7 +165,7 @@ def main():
     parser.add_argument("--doc", action="store_true", help="put the figures in " + DOC)
     args = parser.parse_args()
     need("cmake", "ninja", "gcc", "ld", "x86_64-w64-mingw32-gcc", "x86_64-w64-mingw32-objdump",
-         "wine", "dosbox")
+         "wine", WINE64_LOADER, "dosbox")
     printed = Printed()
     with tempfile.TemporaryDirectory(prefix="square-bench-hosts-") as work:
         print("| measure | square | baseline | ratio | goal |")

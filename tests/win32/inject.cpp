@@ -281,20 +281,20 @@ BOOL WINAPI cancel_synchronous_io(HANDLE thread) {
 
 } // namespace
 
-// The import slots, in place of kernel32's: the program calls through them.
+// The import slots, in place of kernel32's: the program calls through them. Their names, which
+// differ between 32-bit and 64-bit programs, come from the build.
 extern "C" {
+void* wrapped_create_file __asm__(SQUARE_SLOT_CreateFileA) = reinterpret_cast<void*>(&create_file);
+void* wrapped_read_file __asm__(SQUARE_SLOT_ReadFile) = reinterpret_cast<void*>(&read_file);
+void* wrapped_write_file __asm__(SQUARE_SLOT_WriteFile) = reinterpret_cast<void*>(&write_file);
 void*
-    wrapped_create_file __asm__("__wrap___imp_CreateFileA") = reinterpret_cast<void*>(&create_file);
-void* wrapped_read_file __asm__("__wrap___imp_ReadFile") = reinterpret_cast<void*>(&read_file);
-void* wrapped_write_file __asm__("__wrap___imp_WriteFile") = reinterpret_cast<void*>(&write_file);
-void* wrapped_close_handle __asm__("__wrap___imp_CloseHandle") =
-    reinterpret_cast<void*>(&close_handle);
-void* wrapped_get_file_type __asm__("__wrap___imp_GetFileType") =
+    wrapped_close_handle __asm__(SQUARE_SLOT_CloseHandle) = reinterpret_cast<void*>(&close_handle);
+void* wrapped_get_file_type __asm__(SQUARE_SLOT_GetFileType) =
     reinterpret_cast<void*>(&get_file_type);
-void* wrapped_cancel_synchronous_io __asm__("__wrap___imp_CancelSynchronousIo") =
+void* wrapped_cancel_synchronous_io __asm__(SQUARE_SLOT_CancelSynchronousIo) =
     reinterpret_cast<void*>(&cancel_synchronous_io);
-void* wrapped_set_console_ctrl_handler __asm__("__wrap___imp_SetConsoleCtrlHandler") =
+void* wrapped_set_console_ctrl_handler __asm__(SQUARE_SLOT_SetConsoleCtrlHandler) =
     reinterpret_cast<void*>(&set_console_ctrl_handler);
-void* wrapped_exit_process __asm__("__wrap___imp_ExitProcess") =
-    reinterpret_cast<void*>(&exit_process);
+void*
+    wrapped_exit_process __asm__(SQUARE_SLOT_ExitProcess) = reinterpret_cast<void*>(&exit_process);
 }
