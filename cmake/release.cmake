@@ -1,5 +1,6 @@
-# The release: this build's Linux program, the Windows and MS-DOS programs built from the same
-# sources by their own toolchains, and the artefacts made of the three in SQUARE_DIST_DIR.
+# The release: this build's Linux program, the Windows (64-bit and 32-bit) and MS-DOS programs
+# built from the same sources by their own toolchains, and the artefacts made of them in
+# SQUARE_DIST_DIR.
 include(ExternalProject)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
@@ -29,6 +30,7 @@ function(add_host_program name toolchain build_type program)
         BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/${name}/${program})
 endfunction()
 add_host_program(windows mingw-w64.cmake Release square.exe)
+add_host_program(windows-i686 mingw-w64-i686.cmake Release square.exe)
 add_host_program(dos dos-m16.cmake MinSizeRel square.com)
 # The Linux program of every other row.
 set(OTHER_LINUX_ARGUMENTS "")
@@ -51,12 +53,13 @@ add_custom_target(dist ALL
         --version ${PROJECT_VERSION}
         --linux ${SQUARE_DEBIAN_ARCHITECTURE}=$<TARGET_FILE:square>=${CMAKE_STRIP}
         ${OTHER_LINUX_ARGUMENTS}
-        --windows ${CMAKE_BINARY_DIR}/windows/square.exe
+        --windows x86_64=${CMAKE_BINARY_DIR}/windows/square.exe
+        --windows i686=${CMAKE_BINARY_DIR}/windows-i686/square.exe
         --dos ${CMAKE_BINARY_DIR}/dos/square.com
         --man ${CMAKE_BINARY_DIR}/square.1
         --maintainer ${SQUARE_MAINTAINER}
         --out ${SQUARE_DIST_DIR}
-    DEPENDS square windows dos ${OTHER_LINUX_TARGETS}
+    DEPENDS square windows windows-i686 dos ${OTHER_LINUX_TARGETS}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Release artefacts in ${SQUARE_DIST_DIR}"
     VERBATIM)

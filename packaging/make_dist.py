@@ -105,6 +105,10 @@ def changes_as_text(text):
     return "\n\n".join(blocks) + "\n"
 
 
+# The Windows programs, by the processor of their zip's name: as their README's heading names it.
+WINDOWS_PROCESSORS = {"x86_64": "64-bit", "i686": "32-bit"}
+
+
 def platform_readme(name, version, date, processor=""):
     """doc/README.NAME.txt, the README of a platform's archive, with the version, the date and
     the processor in (its heading's rule as long as the heading)."""
@@ -112,7 +116,8 @@ def platform_readme(name, version, date, processor=""):
     heading, rule, rest = text.split("\n", 2)
     heading = heading.replace("@PROCESSOR@", processor)
     text = heading + "\n" + "=" * len(heading) + "\n" + rest
-    return text.replace("@VERSION@", version).replace("@DATE@", date)
+    return (text.replace("@VERSION@", version).replace("@DATE@", date)
+            .replace("@PROCESSOR@", processor))
 
 
 def stripped(program, strip):
@@ -277,7 +282,10 @@ def main():
     parser.add_argument("--linux", required=True, action="append", metavar="ARCH=PROGRAM[=STRIP]",
                         help="a Linux program, its Debian architecture and its strip tool; "
                              "again for each architecture")
-    parser.add_argument("--windows", required=True, help="square.exe")
+    parser.add_argument("--windows", required=True, action="append",
+                        metavar="PROCESSOR=PROGRAM",
+                        help="a square.exe and the processor it is for (x86_64, i686); again "
+                             "for each")
     parser.add_argument("--dos", required=True, help="square.com")
     parser.add_argument("--man", required=True, help="the manual page, versioned")
     parser.add_argument("--maintainer", required=True)
@@ -312,17 +320,19 @@ def main():
             artefacts.append(rpm_package(args, shipped, processor, texts, entries, epoch,
                                          args.out))
 
-    with open(args.windows, "rb") as f:
-        exe = f.read()
-    folder = f"square-{args.version}-windows-x86_64/"
-    windows_zip = os.path.join(args.out, f"square-{args.version}-windows-x86_64.zip")
-    write_zip(windows_zip, [(folder + "square.exe", exe, True),
-                            (folder + "README.txt",
-                             crlf(platform_readme("windows", version, date)), False),
-                            (folder + "MANUAL.txt", crlf(manual), False),
-                            (folder + "LICENSE.txt", crlf(license_text), False),
-                            (folder + "CHANGELOG.txt", crlf(changes), False)], epoch)
-    artefacts.append(windows_zip)
+    for windows in args.windows:
+        processor, program = windows.split("=")
+        with open(program, "rb") as f:
+            exe = f.read()
+        folder = f"square-{args.version}-windows-{processor}/"
+        windows_zip = os.path.join(args.out, f"square-{args.version}-windows-{processor}.zip")
+        readme = platform_readme("windows", version, date, WINDOWS_PROCESSORS[processor])
+        write_zip(windows_zip, [(folder + "square.exe", exe, True),
+                                (folder + "README.txt", crlf(readme), False),
+                                (folder + "MANUAL.txt", crlf(manual), False),
+                                (folder + "LICENSE.txt", crlf(license_text), False),
+                                (folder + "CHANGELOG.txt", crlf(changes), False)], epoch)
+        artefacts.append(windows_zip)
 
     with open(args.dos, "rb") as f:
         com = f.read()

@@ -37,7 +37,19 @@ RPMS = {p.debian: f"square-{VERSION}-1.{p.rpm}.rpm" for p in processors.PROCESSO
         if p.rpm != "-"}
 # The most a stripped program may weigh.
 PROGRAM_LIMIT = 16 * 1024
-WINDOWS_ZIP = f"square-{VERSION}-windows-x86_64.zip"
+# Each Windows program's zip, by its processor, with the PE machine it is for.
+WINDOWS_ZIPS = {f"square-{VERSION}-windows-{name}.zip": (name, machine)
+                for name, machine in (("x86_64", 0x8664), ("i686", 0x14C))}
+# The oldest Windows that has each kernel32 function the programs may import, as Microsoft's
+# pages give it (XP, 5.1, for those older still), and the name of each such Windows. A program
+# that imports another function fails the test until it is added here.
+KERNEL32_SINCE = dict.fromkeys(
+    ["CloseHandle", "CreateFileA", "DuplicateHandle", "EnterCriticalSection", "ExitProcess",
+     "GetCurrentProcess", "GetCurrentThread", "GetFileType", "GetLastError", "GetStdHandle",
+     "InitializeCriticalSection", "LeaveCriticalSection", "ReadFile", "SetConsoleCtrlHandler",
+     "Sleep", "WriteFile"], (5, 1))
+KERNEL32_SINCE["CancelSynchronousIo"] = (6, 0)
+WINDOWS_NAMES = {(5, 1): "XP", (6, 0): "Vista"}
 DOS_ZIP = f"square-{VERSION}-dos.zip"
 
 
@@ -57,7 +69,7 @@ class Checksums(unittest.TestCase):
             sums = dict(reversed(line.split()) for line in f)
         self.assertEqual(sorted(sums), sorted(n for n in os.listdir(DIST) if n != "SHA256SUMS"))
         self.assertEqual(sorted(sums), sorted(DEBS + list(ARCHIVES.values()) +
-                                              list(RPMS.values()) + [WINDOWS_ZIP, DOS_ZIP]))
+                                              list(RPMS.values()) + list(WINDOWS_ZIPS) + [DOS_ZIP]))
         for name, digest in sums.items():
             with open(os.path.join(DIST, name), "rb") as f:
                 self.assertEqual(hashlib.sha256(f.read()).hexdigest(), digest, name)
@@ -214,14 +226,18 @@ class Rpms(unittest.TestCase):
                 self.assertFalse(os.path.exists(program))
 
 
-def pe_imports(image):
-    """The DLLs a PE image imports, and whether it still carries a COFF symbol table."""
+def pe_facts(image):
+    """What a PE image's headers say: its machine, the (major, minor) Windows versions it asks
+    for (the system's and the subsystem's), the functions it imports from each DLL, and
+    whether it still carries a COFF symbol table."""
     header = struct.unpack_from("<I", image, 0x3C)[0]
     assert image[header:header + 4] == b"PE\0\0"
-    sections, optional_size = struct.unpack_from("<H12xH", image, header + 6)
-    symbol_table = struct.unpack_from("<I", image, header + 12)[0]
+    machine, sections = struct.unpack_from("<HH", image, header + 4)
+    symbol_table, _, optional_size = struct.unpack_from("<IIH", image, header + 12)
     optional = header + 24
-    directories = optional + (112 if image[optional:optional + 2] == b"\x0b\x02" else 96)
+    wide = image[optional:optional + 2] == b"\x0b\x02"  # PE32+: 64-bit addresses
+    system, _, subsystem = (struct.unpack_from("<HH", image, optional + at) for at in (40, 44, 48))
+    directories = optional + (112 if wide else 96)
     import_rva = struct.unpack_from("<I", image, directories + 8)[0]
     table = optional + optional_size
 
@@ -232,13 +248,25 @@ def pe_imports(image):
                 return rva - address + raw
         raise AssertionError(f"RVA {rva:#x} in no section")
 
-    names = []
+    def text(at):
+        return image[at:image.index(b"\0", at)].decode()
+
+    imports = {}
     descriptor = offset(import_rva)
     while struct.unpack_from("<5I", image, descriptor) != (0,) * 5:
-        name = offset(struct.unpack_from("<I", image, descriptor + 12)[0])
-        names.append(image[name:image.index(b"\0", name)].decode())
+        lookup, _, _, name, _ = struct.unpack_from("<5I", image, descriptor)
+        functions = imports.setdefault(text(offset(name)), [])
+        entry = offset(lookup)
+        while True:
+            value = struct.unpack_from("<Q" if wide else "<I", image, entry)[0]
+            if value == 0:
+                break
+            assert value >> (63 if wide else 31) == 0, "an import by ordinal"
+            functions.append(text(offset(value) + 2))  # after the hint
+            entry += 8 if wide else 4
         descriptor += 20
-    return names, symbol_table != 0
+    return {"machine": machine, "system": system, "subsystem": subsystem, "imports": imports,
+            "symbols": symbol_table != 0}
 
 
 class Zips(unittest.TestCase):
@@ -270,21 +298,35 @@ class Zips(unittest.TestCase):
         for word in ("errno", "ENOENT", "/dev/", "```", "nohup"):  # nothing of Linux's
             self.assertNotIn(word, text)
 
-    def test_windows_program_with_its_documentation(self):
-        folder = f"square-{VERSION}-windows-x86_64/"
-        members = self.members(WINDOWS_ZIP)
-        texts = ["README.txt", "MANUAL.txt", "LICENSE.txt", "CHANGELOG.txt"]
-        self.assertEqual(sorted(members), sorted(folder + n for n in ["square.exe"] + texts))
-        exe = members[folder + "square.exe"]
-        self.assertTrue(exe.startswith(b"MZ"))
-        self.assertIn(VERSION_MARK, exe)
-        # Its own entry and no C run-time: KERNEL32 alone, and stripped.
-        self.assertEqual(pe_imports(exe), (["KERNEL32.dll"], False))
-        self.assertNotIn(b".debug", exe)
-        self.check_text(members, [folder + n for n in texts])
-        self.check_readme(members[folder + "README.txt"],
-                          ["%ERRORLEVEL%", "$LASTEXITCODE", "PowerShell", "Ctrl-Break",
-                           "ERROR_SHARING_VIOLATION, 32", "ERROR_BROKEN_PIPE, 109"])
+    def test_windows_programs_with_their_documentation(self):
+        for zip_name, (processor, machine) in WINDOWS_ZIPS.items():
+            with self.subTest(zip_name):
+                folder = f"square-{VERSION}-windows-{processor}/"
+                members = self.members(zip_name)
+                texts = ["README.txt", "MANUAL.txt", "LICENSE.txt", "CHANGELOG.txt"]
+                self.assertEqual(sorted(members),
+                                 sorted(folder + n for n in ["square.exe"] + texts))
+                exe = members[folder + "square.exe"]
+                self.assertTrue(exe.startswith(b"MZ"))
+                self.assertIn(VERSION_MARK, exe)
+                facts = pe_facts(exe)
+                self.assertEqual(facts["machine"], machine)
+                # Its own entry and no C run-time: KERNEL32 alone, and stripped.
+                self.assertEqual(list(facts["imports"]), ["KERNEL32.dll"])
+                self.assertFalse(facts["symbols"])
+                self.assertNotIn(b".debug", exe)
+                # The oldest Windows it asks for is the newest that its imports need, and the
+                # one its README names.
+                unknown = set(facts["imports"]["KERNEL32.dll"]) - set(KERNEL32_SINCE)
+                self.assertEqual(unknown, set(), "imports with no known oldest Windows")
+                oldest = max(KERNEL32_SINCE[f] for f in facts["imports"]["KERNEL32.dll"])
+                self.assertEqual((facts["system"], facts["subsystem"]), (oldest, oldest))
+                self.check_text(members, [folder + n for n in texts])
+                readme = members[folder + "README.txt"]
+                self.check_readme(readme, ["%ERRORLEVEL%", "$LASTEXITCODE", "PowerShell",
+                                           "Ctrl-Break", "ERROR_SHARING_VIOLATION, 32",
+                                           "ERROR_BROKEN_PIPE, 109",
+                                           f"from {WINDOWS_NAMES[oldest]} on", *WINDOWS_ZIPS])
 
     def test_dos_program_with_names_of_eight_and_three(self):
         members = {name.split("/", 1)[1]: data for name, data in self.members(DOS_ZIP).items()

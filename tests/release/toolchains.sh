@@ -8,7 +8,7 @@ source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
-for toolchain in "$source"/cmake/*-linux.cmake "$source"/cmake/mingw-w64.cmake \
+for toolchain in "$source"/cmake/*-linux.cmake "$source"/cmake/mingw-w64*.cmake \
     "$source"/cmake/dos-m16.cmake; do
     name=$(basename "$toolchain" .cmake)
     if ! "$cmake" -S "$source" -B "$work/$name" -G "Unix Makefiles" \
