@@ -91,10 +91,16 @@ def manual_as_text(man_page):
     return done.stdout.decode("ascii")
 
 
+def released_changes(text):
+    """CHANGELOG.md without its "Unreleased" section: no release carries what it does not hold."""
+    return re.sub(r"^## Unreleased\n.*?(?=^## |\Z)", "", text, flags=re.M | re.S)
+
+
 def changes_as_text(text):
-    """CHANGELOG.md as plain text: its paragraphs and list items wrapped to TEXT_WIDTH."""
+    """CHANGELOG.md as plain text, its "Unreleased" section left out: its paragraphs and list
+    items wrapped to TEXT_WIDTH."""
     blocks = []
-    for block in re.split(r"\n\s*\n", text.strip()):
+    for block in re.split(r"\n\s*\n", released_changes(text).strip()):
         if block.startswith("#"):
             blocks.append(block)
             continue

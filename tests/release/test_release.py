@@ -18,6 +18,9 @@ import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
 import processors  # noqa: E402 (the table's reader is beside it)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "packaging"))
+import make_dist  # noqa: E402 (what turns the changelog into each release's text)
 
 DIST = os.environ["DIST"]
 VERSION = os.environ["VERSION"]
@@ -61,6 +64,15 @@ def artefact(prefix):
 
 def run(argv, **kwargs):
     return subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **kwargs)
+
+
+class Changelog(unittest.TestCase):
+    def test_an_unreleased_section_reaches_no_release(self):
+        text = ("# Changes\n\nIntroduction.\n\n## Unreleased\n\n- Not yet shipped.\n\n"
+                "## 1.2.0 (2027-01-02)\n\n- Shipped.\n")
+        self.assertEqual(make_dist.changelog_entries(text), [("1.2.0", "2027-01-02", ["Shipped."])])
+        self.assertEqual(make_dist.changes_as_text(text),
+                         "# Changes\n\nIntroduction.\n\n## 1.2.0 (2027-01-02)\n\n- Shipped.\n")
 
 
 class Checksums(unittest.TestCase):
