@@ -20,6 +20,7 @@ import datetime
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -29,6 +30,13 @@ GOALS = {"instructions": 1.05, "wall": 1.05, "scaling": 1.10, "memory": 1.10}
 
 
 DOC = os.path.join(ROOT, "doc", "internals.md")
+
+# Every program a benchmark starts has SIGINT as an interactive shell's foreground job has it:
+# not ignored, whatever the benchmark itself was started with (a background job of a
+# non-interactive shell starts with it ignored, and a program that finds it so makes one
+# request fewer, and other instructions). Python's own handler is put back to the default by
+# each exec.
+signal.signal(signal.SIGINT, signal.default_int_handler)
 
 
 class Printed:

@@ -22,7 +22,7 @@ import sys
 import tempfile
 import time
 
-from bench import DOC, ROOT, Printed, need, progress, row, sh
+from bench import DOC, ROOT, Printed, at_least_one, need, progress, row, sh
 
 GOALS = {"windows": 1.01, "dos": 3.0, "dos size": 4096}
 QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -160,8 +160,9 @@ def dos(work):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--pairs", type=int, default=200, help="runs of each in a Windows series")
-    parser.add_argument("--series", type=int, default=3)
+    parser.add_argument("--pairs", type=at_least_one, default=200,
+                        help="runs of each in a Windows series")
+    parser.add_argument("--series", type=at_least_one, default=3)
     parser.add_argument("--doc", action="store_true", help="put the figures in " + DOC)
     args = parser.parse_args()
     need("cmake", "ninja", "gcc", "ld", "x86_64-w64-mingw32-gcc", "x86_64-w64-mingw32-objdump",
