@@ -73,12 +73,20 @@ square_find_test_tool(LINTIAN lintian lintian)
 square_find_test_tool(RPMLINT rpmlint rpmlint)
 # The archives' programs of the other processors run under their emulators.
 square_find_test_tool(QEMU_USER qemu-aarch64 qemu-user)
-add_test(NAME release_artefacts
-    COMMAND ${Python3_EXECUTABLE} -m unittest -v test_release
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/release)
-set_tests_properties(release_artefacts PROPERTIES
-    ENVIRONMENT "DIST=${SQUARE_DIST_DIR};VERSION=${PROJECT_VERSION};LINTIAN=${LINTIAN};RPMLINT=${RPMLINT}"
-    TIMEOUT 300)
+if(NOT LINTIAN)
+    square_skipped_test(release_artefacts lintian lintian)
+elseif(NOT RPMLINT)
+    square_skipped_test(release_artefacts rpmlint rpmlint)
+elseif(NOT QEMU_USER)
+    square_skipped_test(release_artefacts qemu-aarch64 qemu-user)
+else()
+    add_test(NAME release_artefacts
+        COMMAND ${Python3_EXECUTABLE} -m unittest -v test_release
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/release)
+    set_tests_properties(release_artefacts PROPERTIES
+        ENVIRONMENT "DIST=${SQUARE_DIST_DIR};VERSION=${PROJECT_VERSION};LINTIAN=${LINTIAN};RPMLINT=${RPMLINT}"
+        TIMEOUT 300)
+endif()
 add_test(NAME toolchains_configure_with_the_default_generator
     COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/toolchains.sh ${CMAKE_COMMAND}
         ${PROJECT_SOURCE_DIR})
