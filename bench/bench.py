@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
-"""Measures square against the floor: a static C program that makes the same requests and
-nothing else (floor.c), and, for large inputs, a plain loop of 128-byte reads (read_loop.c).
-Every figure is a ratio against its baseline measured in the same run, interleaved with it.
-The C library host (built over glibc, and over musl) is measured too, for comparison: the
-goals are the release program's.
+"""Measures square against the limit: a program with its own entry and no C library that makes
+exactly square's requests on a normal run and nothing else (same_requests_x86_64.c; the
+benchmark checks under strace that the two make the same requests), and, for large inputs, a
+plain loop of 128-byte reads (read_loop.c). Every figure is a ratio against its baseline
+measured in the same run, interleaved with it; wall time in several series, with the
+verdict that of their whole spread. For comparison it also measures what a C programmer
+would write (floor.c: the same requests through the C library, linked statically) and the C
+library host (built over glibc, and over musl).
 
-    python3 bench/bench.py [--runs N] [--doc]
+    python3 bench/bench.py [--runs N] [--series N] [--doc]
 
 It builds what it needs (the program as released, in a build tree of its own, and the C
 programs with gcc -O2 -static) and prints a table, with a line on standard error before each
-step. Needs gcc, valgrind and musl-tools besides what builds the program
+step. Needs gcc, valgrind, strace and musl-tools besides what builds the program
 (tools/install-packages bench), and stops at once, naming what is missing, rather than measure
 less. With --doc it also puts what it printed in
 doc/internals.md, in place of the figures of its last run there: the figures in the docs are
@@ -26,7 +29,7 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-GOALS = {"instructions": 1.05, "wall": 1.05, "scaling": 1.10, "memory": 1.10}
+GOALS = {"wall": 1.05, "scaling": 1.10, "memory": 1.10}
 
 
 DOC = os.path.join(ROOT, "doc", "internals.md")
@@ -87,6 +90,24 @@ def need(*tools, files=()):
         raise SystemExit(f"bench: {missing[0]} is missing (tools/install-packages bench)")
 
 
+def spread_verdict(ratios, goal):
+    """The verdict of several series' ratios against a goal: one series may meet it by chance,
+    so it is met only when the whole spread is."""
+    low, high = min(ratios), max(ratios)
+    verdict = ("met" if high <= goal else "NOT met" if low > goal
+               else "not shown, the spread crosses it")
+    return f"spread {low:.3f} to {high:.3f}; goal <= {goal:.2f}: {verdict}"
+
+
+def requests(program, directory):
+    """The names of the system calls of one run of `program` in `directory`, in order."""
+    with tempfile.NamedTemporaryFile(prefix="square-bench-strace-") as trace:
+        sh("strace", "-qq", "-o", trace.name, program, cwd=directory,
+           env={"PATH": "/usr/bin:/bin"})
+        names = [line.split("(", 1)[0] for line in open(trace.name).read().splitlines()]
+    return [name for name in names if name and not name.startswith("+++")]
+
+
 def at_least_one(text):
     value = int(text)
     if value < 1:
@@ -117,6 +138,9 @@ def build(work):
         sh("gcc", "-O2", *(["-static"] if static else []), "-o", out,
            os.path.join(ROOT, "bench", name + ".c"))
         programs[name] = out
+    programs["same requests"] = os.path.join(work, "same_requests")
+    sh("gcc", "-O2", "-static", "-nostdlib", "-ffreestanding", "-fno-stack-protector", "-no-pie",
+       "-o", programs["same requests"], os.path.join(ROOT, "bench", "same_requests_x86_64.c"))
     return programs
 
 
@@ -158,10 +182,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--runs", type=at_least_one, default=3000,
                         help="runs of each for wall time")
+    parser.add_argument("--series", type=at_least_one, default=5,
+                        help="series of wall-time runs against the same-requests program")
     parser.add_argument("--scaling-runs", type=at_least_one, default=31)
     parser.add_argument("--doc", action="store_true", help="put the figures in " + DOC)
     args = parser.parse_args()
-    need("cmake", "ninja", "g++", "gcc", "strip", "valgrind", files=[MUSL_GCC_PROFILE])
+    need("cmake", "ninja", "g++", "gcc", "strip", "valgrind", "strace", files=[MUSL_GCC_PROFILE])
     host_runs = max(1, args.runs // 3)
     printed = Printed()
 
@@ -172,29 +198,46 @@ def main():
         with open(os.path.join(small, "input.txt"), "wb") as f:
             f.write(b"12\r\n")
 
+        progress("checking that the baseline makes square's requests and no other")
+        ours, limit = requests(p["square"], small), requests(p["same requests"], small)
+        if ours != limit:
+            raise SystemExit(f"bench: the same-requests program makes {limit}, square {ours}")
+
         print("| measure | square | baseline | ratio | goal |")
         print("|---|---|---|---|---|", flush=True)
         progress("counting instructions with callgrind")
-        row("instructions, one run on \"12\" (vs floor)", instructions(p["square"], small),
-            instructions(p["floor"], small), "Ir", GOALS["instructions"])
-        progress(f"timing {args.runs} runs of each, interleaved")
-        (sq_time, _, _), (fl_time, _, _) = interleaved(p["runner"], args.runs, small,
-                                                             p["square"], p["floor"])
-        row(f"wall time, median of {args.runs} runs (vs floor)", sq_time, fl_time, "us",
-            GOALS["wall"])
+        row("instructions, one run on \"12\" (vs same requests)",
+            instructions(p["square"], small), instructions(p["same requests"], small), "Ir",
+            None)
+        ratios = []
+        for n in range(args.series):
+            progress(f"timing {args.runs} runs of each, interleaved, series {n + 1} of "
+                     f"{args.series}")
+            (ours, _, _), (base, _, _) = interleaved(p["runner"], args.runs, small,
+                                                     p["square"], p["same requests"])
+            ratios.append(row(f"wall time, median of {args.runs} runs, series {n + 1} (vs "
+                              "same requests)", ours, base, "us", GOALS["wall"]))
         progress("reading peak memory at exit")
         peaks = [[int(sh(p["peak"], small, p[name]).stdout) for _ in range(5)]
-                 for name in ("square", "floor")]
-        row("peak resident memory, VmHWM (vs floor)", max(peaks[0]), max(peaks[1]), "KiB",
-            GOALS["memory"])
+                 for name in ("square", "same requests")]
+        row("peak resident memory, VmHWM (vs same requests)", max(peaks[0]), max(peaks[1]),
+            "KiB", GOALS["memory"])
+
+        # What a C programmer would write: the same requests through the C library.
+        row("instructions, one run on \"12\" (vs floor.c, static glibc)",
+            instructions(p["square"], small), instructions(p["floor"], small), "Ir", None)
+        (ours, _, _), (base, _, _) = interleaved(p["runner"], host_runs, small, p["square"],
+                                                 p["floor"])
+        row(f"wall time, median of {host_runs} runs (vs floor.c, static glibc)", ours, base,
+            "us", None)
 
         for name in [n for n in p if n.startswith("C library host")]:
             progress(f"measuring the {name}")
-            row(f"{name}: instructions, one run on \"12\" (vs floor)",
+            row(f"{name}: instructions, one run on \"12\" (vs floor.c)",
                 instructions(p[name], small), instructions(p["floor"], small), "Ir", None)
             (ours, _, _), (base, _, _) = interleaved(p["runner"], host_runs, small, p[name],
                                                      p["floor"])
-            row(f"{name}: wall time, median of {host_runs} runs (vs floor)", ours, base, "us",
+            row(f"{name}: wall time, median of {host_runs} runs (vs floor.c)", ours, base, "us",
                 None)
 
         per_mib = []
@@ -212,6 +255,8 @@ def main():
         print("\nprocessor time per MiB at 1, 16, 64 MiB, square / read loop: " + ", ".join(
             f"{o / 1000:.2f} / {b / 1000:.2f} ms" for o, b in per_mib))
         print("square grows as the read loop does when the ratios above stay level.")
+        print(f"wall time against the same requests, {args.series} series: "
+              f"{', '.join(f'{r:.3f}' for r in ratios)} ({spread_verdict(ratios, GOALS['wall'])})")
         print(f"square, stripped as released: {stripped_size(work, p['square']):,} bytes")
     if args.doc:
         printed.publish("bench.py")

@@ -22,7 +22,8 @@ import sys
 import tempfile
 import time
 
-from bench import DOC, ROOT, Printed, at_least_one, need, progress, row, sh
+from bench import (DOC, ROOT, Printed, at_least_one, need, progress, row, sh,
+                   spread_verdict)
 
 GOALS = {"windows": 1.01, "dos": 3.0, "dos size": 4096}
 QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -90,14 +91,9 @@ def windows(work, pairs, series):
                               statistics.median(times[1]), "us", GOALS["windows"]))
     finally:
         subprocess.run(["wineserver", "-k"], env=env, **QUIET)
-    # One series may meet the goal by chance: the verdict is the whole spread's.
-    goal = GOALS["windows"]
-    low, high = min(ratios), max(ratios)
-    verdict = ("met" if high <= goal else "NOT met" if low > goal
-               else "not shown, the spread crosses it")
     return (f"Windows: square.exe {os.path.getsize(exe):,} bytes, imports "
             f"{', '.join(pe_imports(exe))}; ratios {', '.join(f'{r:.3f}' for r in ratios)} "
-            f"(spread {low:.3f} to {high:.3f}; goal <= {goal:.2f}: {verdict})")
+            f"({spread_verdict(ratios, GOALS['windows'])})")
 
 
 def pe_imports(path):
