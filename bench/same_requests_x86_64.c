@@ -45,8 +45,8 @@ static void on_sigint(int signal_number, void* info, void* context) {
 }
 
 static struct kernel_action action_of(void* handler, unsigned long flags) {
-    struct kernel_action action = {handler, flags | ACTION_RESTORER,
-                                   (void*)same_requests_restorer, 0};
+    struct kernel_action action = {handler, flags | ACTION_RESTORER, (void*)same_requests_restorer,
+                                   0};
     return action;
 }
 
