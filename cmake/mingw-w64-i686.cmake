@@ -1,10 +1,3 @@
-# Cross-building the 32-bit Windows program with Debian's mingw-w64.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(SQUARE_HOST win32 CACHE STRING "")
+# The 32-bit Windows program (i686), with Debian's mingw-w64.
+set(SQUARE_WINDOWS_PROCESSOR i686)
+include(${CMAKE_CURRENT_LIST_DIR}/windows-cross.cmake)
