@@ -50,6 +50,21 @@ class HostFailures(unittest.TestCase):
                 self.assertEqual(run([SQUARE], d.path, timeout=20),
                                  (152, report(152, "open_output")))
 
+    def test_files_past_2_gib_are_read_and_replaced(self):
+        # A 32-bit program's opens must say that they take files of any size, or the kernel
+        # refuses a file past 2 GiB (EOVERFLOW). Sparse: no disk is used.
+        with Workdir() as d:
+            d.write("input.txt", b"12 ")
+            d.write("output.txt", b"")
+            os.truncate(d.file("output.txt"), 3 << 30)
+            for case in ("output.txt past 2 GiB", "input.txt past 2 GiB"):
+                with self.subTest(case):
+                    status = run([SQUARE], d.path)
+                    size = os.path.getsize(d.file("output.txt"))  # never read 3 GiB back
+                    self.assertEqual((status, size), ((0, b""), 3))
+                    self.assertEqual(d.read("output.txt"), b"144")
+                os.truncate(d.file("input.txt"), 3 << 30)
+
     def test_a_silent_writer_lets_output_be_created_before_the_read_waits(self):
         # The program opens input.txt, creates output.txt, then reads: a FIFO whose writer
         # is there but sends nothing makes the read wait, with output.txt created.

@@ -123,8 +123,12 @@ bool ready_now(long fd, short events);
 } // namespace
 
 long backend::open(const char* name, bool reading, BreakCase kind) {
-    // Opened blocking: a FIFO's open waits for the other end, break-aware like any request.
-    const long flags = reading ? O_RDONLY | O_NOCTTY : O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY;
+    // Opened blocking: a FIFO's open waits for the other end, break-aware like any request. A
+    // 32-bit processor's kernel refuses a file past 2 GiB unless the open says it takes files of
+    // any size (O_LARGEFILE, the processor's own bit; 0 where the kernel always does).
+    const long any_size = O_LARGEFILE;
+    const long flags = reading ? O_RDONLY | O_NOCTTY | any_size
+                               : O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | any_size;
     return request(kind, 0, SYS_openat, AT_FDCWD, reinterpret_cast<long>(name), flags, 0666);
 }
 
