@@ -3,14 +3,16 @@
 requests and nothing else (floor_win32.c, with its own entry and no C run-time, like
 square.exe; floor_dos.S, a .COM of the same 15 interrupt 21h requests).
 
-    python3 bench/bench_hosts.py [--pairs N] [--series N] [--doc]
+    python3 bench/bench_hosts.py [--pairs N] [--series N] [--dos-rounds N] [--doc]
 
 Windows: square.exe and the floor run alternately under Wine, one persistent Wine server for
 both, N pairs in each series; a series gives the ratio of the medians.
 MS-DOS, in DOSBox: the instructions one run executes, counted exactly by COUNT.COM (which runs
 the program under the trap flag; an interrupt 21h request counts as one instruction). DOSBox
-carries out DOS itself in its own code, so this is all of the run's emulated work; the time
-of a DOSBox session moves in steps of DOSBox's own ticks, too coarse to tell the two apart.
+carries out DOS itself in its own code, so this is all of the run's emulated work. And the
+wall time of one run at DOSBox's default cycles: a session of 10,000 runs of each program,
+less one of as many runs of a .COM that only exits, in rounds that change the sessions'
+order; the verdict is that of the rounds' whole spread.
 Needs mingw-w64, wine and dosbox (tools/install-packages bench)."""
 
 import argparse
@@ -25,7 +27,8 @@ import time
 from bench import (DOC, ROOT, Printed, at_least_one, need, progress, row, sh,
                    spread_verdict)
 
-GOALS = {"windows": 1.01, "dos": 3.0, "dos size": 4096}
+GOALS = {"windows": 1.01, "dos": 3.0, "dos wall": 1.2, "dos size": 4096}
+DOS_RUNS = 10000
 QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 WINE64_LOADER = "/usr/lib/wine/wine64"
 
@@ -128,7 +131,7 @@ def dosbox(drive, batch):
     return time.perf_counter() - start
 
 
-def dos(work):
+def dos(work, rounds):
     progress("building SQUARE.COM, the DOS floor and COUNT.COM")
     com = os.path.join(build_host_program(work, "dos", "dos-m16.cmake", "MinSizeRel"),
                        "square.com")
@@ -155,9 +158,24 @@ def dos(work):
     row("MS-DOS: instructions of one run on \"12\", in DOSBox (vs floor)", counts[0], counts[1],
         "instructions", GOALS["dos"])
 
+    # Wall time: a DOSBox session of RUNS runs of a program, one batch line each, at DOSBox's
+    # default cycles, less a session of as many runs of a .COM that only exits (the batch
+    # lines, the loads, DOSBox's own start), is the time of that many runs.
+    ratios = []
+    for n in range(rounds):
+        progress(f"MS-DOS round {n + 1} of {rounds}: sessions of {DOS_RUNS} runs")
+        order = ("SQUARE", "FLOOR", "EMPTY")[n % 3:] + ("SQUARE", "FLOOR", "EMPTY")[:n % 3]
+        session = {name: dosbox(drive, [name] * DOS_RUNS) for name in order}
+        per_run = {name: (session[name] - session["EMPTY"]) / DOS_RUNS * 1e6
+                   for name in ("SQUARE", "FLOOR")}
+        ratios.append(row(f"MS-DOS: wall time of one run, sessions of {DOS_RUNS} runs, round "
+                          f"{n + 1} (vs floor)", per_run["SQUARE"], per_run["FLOOR"], "us",
+                          GOALS["dos wall"]))
+
     size = os.path.getsize(com)
     return (f"MS-DOS: SQUARE.COM {size:,} bytes (goal: under {GOALS['dos size']:,}: "
-            f"{'met' if size < GOALS['dos size'] else 'NOT met'})")
+            f"{'met' if size < GOALS['dos size'] else 'NOT met'}); wall time of a run, ratios "
+            f"{', '.join(f'{r:.3f}' for r in ratios)} ({spread_verdict(ratios, GOALS['dos wall'])})")
 
 
 def main():
@@ -165,6 +183,8 @@ def main():
     parser.add_argument("--pairs", type=at_least_one, default=200,
                         help="runs of each in a Windows series")
     parser.add_argument("--series", type=at_least_one, default=3)
+    parser.add_argument("--dos-rounds", type=at_least_one, default=3,
+                        help=f"rounds of MS-DOS sessions of {DOS_RUNS} runs each")
     parser.add_argument("--doc", action="store_true", help="put the figures in " + DOC)
     args = parser.parse_args()
     need("cmake", "ninja", "gcc", "ld", "x86_64-w64-mingw32-gcc", "x86_64-w64-mingw32-objdump",
@@ -173,7 +193,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="square-bench-hosts-") as work:
         print("| measure | square | baseline | ratio | goal |")
         print("|---|---|---|---|---|", flush=True)
-        summary = [dos(work), windows(work, args.pairs, args.series)]
+        summary = [dos(work, args.dos_rounds), windows(work, args.pairs, args.series)]
         print("\n" + "\n".join(summary))
     if args.doc:
         printed.publish("bench_hosts.py")
