@@ -1,22 +1,22 @@
 #!/usr/bin/env python3
-"""Measures square against the limit: a program with its own entry and no C library that makes
-exactly square's requests on a normal run and nothing else (same_requests_x86_64.c; the
-benchmark checks under strace that the two make the same requests), and, for large inputs, a
-plain loop of 128-byte reads (read_loop.c). Every figure is a ratio against its baseline
-measured in the same run, interleaved with it; wall time in several series, with the
-verdict that of their whole spread. For comparison it also measures what a C programmer
-would write (floor.c: the same requests through the C library, linked statically) and the C
-library host (built over glibc, and over musl).
+"""Measures square against the limit: a program with square's own entry and system-call stubs
+and no library that makes exactly square's requests on a normal run and nothing else
+(same_requests.cpp; the benchmark checks under strace that the two make the same requests),
+and, for large inputs, a plain loop of 128-byte reads (read_loop.c). Every figure is a ratio
+against its baseline measured in the same run, interleaved with it; wall time in several
+series, with the verdict that of their whole spread. For comparison it also measures what a
+C programmer would write (floor.c: the same requests through the C library, linked
+statically) and the C library host (built over glibc, and over musl).
 
     python3 bench/bench.py [--runs N] [--series N] [--doc]
 
-It builds what it needs (the program as released, in a build tree of its own, and the C
-programs with gcc -O2 -static) and prints a table, with a line on standard error before each
-step. Needs gcc, valgrind, strace and musl-tools besides what builds the program
-(tools/install-packages bench), and stops at once, naming what is missing, rather than measure
-less. With --doc it also puts what it printed in
-doc/internals.md, in place of the figures of its last run there: the figures in the docs are
-never copied by hand."""
+It builds what it needs (the program as released and the same-requests program, in a build
+tree of its own, and the C programs with gcc -O2 -static) and prints a table, with a line on
+standard error before each step. Needs gcc, valgrind, strace and musl-tools besides what
+builds the program (tools/install-packages bench), and stops at once, naming what is missing,
+rather than measure less. With --doc it also puts what it printed in doc/internals.md, in
+place of the figures of its last run there: the figures in the docs are never copied by
+hand."""
 
 import argparse
 import datetime
@@ -119,16 +119,21 @@ MUSL_TOOLCHAIN = os.path.join(ROOT, "cmake", "x86_64-linux-musl.cmake")
 MUSL_GCC_PROFILE = "/usr/lib/x86_64-linux-musl/musl-gcc.specs"
 
 
-def build_square(work, name, *options):
+def build_square(work, name, *options, targets=("square",)):
     tree = os.path.join(work, "build-" + name)
     sh("cmake", "-S", ROOT, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", *options)
-    sh("cmake", "--build", tree, "--target", "square")
+    sh("cmake", "--build", tree, "--target", *targets)
     return os.path.join(tree, "square")
+
+
+def same_requests_of(square):
+    """The same-requests program built beside the program `square` of a Linux stub build."""
+    return os.path.join(os.path.dirname(square), "runtime", "host", "linux", "same_requests")
 
 
 def build(work):
     progress("building the program and the baselines")
-    programs = {"square": build_square(work, "release"),
+    programs = {"square": build_square(work, "release", targets=("square", "same_requests")),
                 "C library host, glibc": build_square(work, "glibc", "-DSQUARE_HOST=libc"),
                 "C library host, musl, static": build_square(
                     work, "musl", f"-DCMAKE_TOOLCHAIN_FILE={MUSL_TOOLCHAIN}")}
@@ -138,9 +143,7 @@ def build(work):
         sh("gcc", "-O2", *(["-static"] if static else []), "-o", out,
            os.path.join(ROOT, "bench", name + ".c"))
         programs[name] = out
-    programs["same requests"] = os.path.join(work, "same_requests")
-    sh("gcc", "-O2", "-static", "-nostdlib", "-ffreestanding", "-fno-stack-protector", "-no-pie",
-       "-o", programs["same requests"], os.path.join(ROOT, "bench", "same_requests_x86_64.c"))
+    programs["same requests"] = same_requests_of(programs["square"])
     return programs
 
 

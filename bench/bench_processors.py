@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Counts the instructions of one run of square on "12" for every processor with stubs, under
-qemu's user-mode emulator, beside the floor (bench/floor.c: the same requests and nothing else,
-linked statically with that processor's C library) counted the same way, and prints each
+qemu's user-mode emulator, beside the limit (bench/same_requests.cpp: square's own entry and
+stubs making exactly its requests and nothing else, which the benchmark checks under qemu's
+-strace first) and beside what a C programmer would write (bench/floor.c: the same requests
+through that processor's C library, linked statically), counted the same way, and prints each
 program's size stripped.
 
     python3 bench/bench_processors.py [--doc]
 
 qemu runs one instruction per translation block (-singlestep) and logs every block it runs
-(-d nochain,exec); the count is the log's lines. On x86-64 this count is 8 more than
+(-d nochain,exec); the count is the log's lines. On x86-64 this count is a few more than
 callgrind's. Needs the cross compilers and qemu-user (tools/install-packages bench). With
 --doc it also puts what it printed in doc/internals.md."""
 
@@ -17,7 +19,7 @@ import subprocess
 import sys
 import tempfile
 
-from bench import DOC, ROOT, Printed, need, progress, row, sh
+from bench import DOC, ROOT, Printed, need, progress, row, same_requests_of, sh
 
 sys.path.insert(0, os.path.join(ROOT, "cmake"))
 import processors  # noqa: E402 (the table's reader is beside it)
@@ -34,13 +36,21 @@ def build(work, name, toolchain, prefix):
     tree = os.path.join(work, "build-" + name)
     options = [f"-DCMAKE_TOOLCHAIN_FILE={os.path.join(ROOT, 'cmake', toolchain)}"] if toolchain else []
     sh("cmake", "-S", ROOT, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", *options)
-    sh("cmake", "--build", tree, "--target", "square")
+    sh("cmake", "--build", tree, "--target", "square", "same_requests")
     floor = os.path.join(work, "floor-" + name)
     sh(prefix + "gcc", "-O2", "-static", "-o", floor, os.path.join(ROOT, "bench", "floor.c"))
     stripped = os.path.join(work, "stripped-" + name)
     sh(prefix + "strip", "--strip-all", "--remove-section=.comment", "--remove-section=.note",
        "-o", stripped, os.path.join(tree, "square"))
     return os.path.join(tree, "square"), floor, os.path.getsize(stripped)
+
+
+def requests(qemu, program, directory):
+    """The names of the system calls of one run under qemu, in order."""
+    done = subprocess.run([qemu, "-strace", program], cwd=directory, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True, errors="replace")
+    return [line.split(" ", 1)[1].split("(", 1)[0] for line in done.stderr.splitlines()
+            if line.split(" ", 1)[0].isdigit() and "(" in line]
 
 
 def instructions(qemu, program, directory):
@@ -71,11 +81,18 @@ def main():
         print("|---|---|---|---|---|", flush=True)
         sizes = []
         for name, toolchain, prefix, qemu in PROCESSORS:
-            progress(f"{name}: building square and the floor, counting under {qemu}")
+            progress(f"{name}: building square and its baselines, counting under {qemu}")
             square, floor, size = build(work, name, toolchain, prefix)
-            row(f"{name}: instructions under qemu, one run on \"12\" (vs floor)",
-                instructions(qemu, square, run_dir), instructions(qemu, floor, run_dir),
-                "instructions", None)
+            limit = same_requests_of(square)
+            ours, theirs = requests(qemu, square, run_dir), requests(qemu, limit, run_dir)
+            if ours != theirs or not ours:
+                raise SystemExit(f"bench: {name}: the same-requests program makes {theirs}, "
+                                 f"square {ours}")
+            counted = instructions(qemu, square, run_dir)
+            row(f"{name}: instructions under qemu, one run on \"12\" (vs same requests)",
+                counted, instructions(qemu, limit, run_dir), "instructions", None)
+            row(f"{name}: instructions under qemu, one run on \"12\" (vs floor.c)",
+                counted, instructions(qemu, floor, run_dir), "instructions", None)
             sizes.append(f"{name} {size:,}")
         print("\nsquare, stripped as released, in bytes: " + ", ".join(sizes))
     if args.doc:
