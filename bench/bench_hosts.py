@@ -6,7 +6,9 @@ square.exe; floor_dos.S, a .COM of the same 15 interrupt 21h requests).
     python3 bench/bench_hosts.py [--pairs N] [--series N] [--dos-rounds N] [--doc]
 
 Windows: square.exe and the floor run alternately under Wine, one persistent Wine server for
-both, N pairs in each series; a series gives the ratio of the medians.
+both, N pairs in each series; a series gives the ratio of the medians. Before it measures, it
+checks under Wine's relay trace that the two call the same KERNEL32 functions in the same
+order.
 MS-DOS, in DOSBox: the instructions one run executes, counted exactly by COUNT.COM (which runs
 the program under the trap flag; an interrupt 21h request counts as one instruction). DOSBox
 carries out DOS itself in its own code, so this is all of the run's emulated work. And the
@@ -17,6 +19,7 @@ Needs mingw-w64, wine and dosbox (tools/install-packages bench)."""
 
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -81,6 +84,10 @@ def windows(work, pairs, series):
 
         for program in (exe, floor):  # Wine's first start of each is slow
             once(program)
+        progress("checking under Wine's relay trace that the floor makes square.exe's requests")
+        ours, theirs = kernel32_calls(exe, run_dir, env), kernel32_calls(floor, run_dir, env)
+        if ours != theirs or not ours:
+            raise SystemExit(f"bench: the Windows floor makes {theirs}, square.exe {ours}")
         ratios = []
         for n in range(series):
             progress(f"Windows series {n + 1} of {series}: {pairs} pairs, interleaved")
@@ -97,6 +104,17 @@ def windows(work, pairs, series):
     return (f"Windows: square.exe {os.path.getsize(exe):,} bytes, imports "
             f"{', '.join(pe_imports(exe))}; ratios {', '.join(f'{r:.3f}' for r in ratios)} "
             f"({spread_verdict(ratios, GOALS['windows'])})")
+
+
+def kernel32_calls(program, run_dir, env):
+    """The KERNEL32 functions that `program` itself calls in one run, in order: the calls of
+    Wine's relay trace that return into the program's image (at mingw-w64's 0x140000000)."""
+    done = subprocess.run(["setarch", "-R", WINE64_LOADER, program], cwd=run_dir,
+                          env=dict(env, WINEDEBUG="+relay"), stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                          errors="replace")
+    called = re.compile(r"^[0-9a-f]+:Call KERNEL32\.(\w+)\(.*\) ret=14000[0-9a-f]{4}$")
+    return [m.group(1) for m in map(called.match, done.stderr.splitlines()) if m]
 
 
 def pe_imports(path):
