@@ -24,6 +24,7 @@ from bench import DOC, ROOT, Printed, need, progress, row, same_requests_of, sh
 sys.path.insert(0, os.path.join(ROOT, "cmake"))
 import processors  # noqa: E402 (the table's reader is beside it)
 
+FIXED_ENVIRONMENT = {"PATH": "/usr/bin:/bin"}
 # Each processor of the table of Linux processors: its name here, its toolchain file in cmake/
 # (none for this machine's compiler), the prefix of its cross tools, and its qemu.
 PROCESSORS = [("x86-64" if p.preset == "default" else p.preset,
@@ -48,15 +49,19 @@ def build(work, name, toolchain, prefix):
 def requests(qemu, program, directory):
     """The names of the system calls of one run under qemu, in order."""
     done = subprocess.run([qemu, "-strace", program], cwd=directory, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.PIPE, text=True, errors="replace")
+                          stderr=subprocess.PIPE, text=True, errors="replace",
+                          env=FIXED_ENVIRONMENT)
     return [line.split(" ", 1)[1].split("(", 1)[0] for line in done.stderr.splitlines()
             if line.split(" ", 1)[0].isdigit() and "(" in line]
 
 
 def instructions(qemu, program, directory):
     log = os.path.join(directory, "..", "exec.log")
+    # A fixed environment: a C library's start-up reads every variable, so the floor's count
+    # would move with the caller's.
     done = subprocess.run([qemu, "-singlestep", "-d", "nochain,exec", "-D", log, program],
-                          cwd=directory, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                          cwd=directory, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          env=FIXED_ENVIRONMENT)
     if done.returncode != 0:
         raise SystemExit(f"{program} failed under {qemu}: {done.returncode}")
     with open(log, errors="replace") as f:
