@@ -2,11 +2,9 @@
 // entry and system-call stubs and no library, that makes exactly the requests square makes on
 // a normal run on "12", in the same order, and nothing else. The benchmarks check that the two
 // make the same requests before they measure.
-#include "linux_arch.h"
+#include "runtime/host/linux/linux_requests.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/syscall.h>
 
 #include "bench/floor_number.h"
 
@@ -15,11 +13,6 @@ namespace {
 using namespace os::arch;
 
 void on_break(int, siginfo_t*, void*) {}
-
-long set_signal(int signal, const KernelSigaction* action, KernelSigaction* saved) {
-    return system_call(SYS_rt_sigaction, signal, reinterpret_cast<long>(action),
-                       reinterpret_cast<long>(saved), sizeof action->mask);
-}
 
 } // namespace
 
@@ -35,11 +28,11 @@ int main() {
     KernelStat info;
     const long status = reinterpret_cast<long>(&info);
     system_call(SYS_FSTAT, 1, status);
-    const long in = system_call(SYS_openat, AT_FDCWD, reinterpret_cast<long>("input.txt"),
-                                O_RDONLY | O_NOCTTY | O_LARGEFILE);
+    const long in =
+        system_call(SYS_openat, AT_FDCWD, reinterpret_cast<long>("input.txt"), open_flags(true));
     system_call(SYS_FSTAT, in, status);
     const long out = system_call(SYS_openat, AT_FDCWD, reinterpret_cast<long>("output.txt"),
-                                 O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_LARGEFILE, 0666);
+                                 open_flags(false), 0666);
     system_call(SYS_FSTAT, out, status);
 
     char buffer[128], digits[FLOOR_DIGITS];

@@ -15,6 +15,7 @@
 #include "runtime/os_services.h"
 
 #include "linux_arch.h"
+#include "runtime/host/linux/linux_requests.h"
 #include "runtime/host/linux/waitable_call.h"
 
 #include <errno.h>
@@ -31,6 +32,7 @@ namespace unix_host {
 namespace {
 
 using arch::KernelSigaction;
+using arch::set_signal;
 using arch::system_call;
 using rt::break_gate::Start;
 namespace gate = rt::break_gate;
@@ -41,11 +43,6 @@ extern "C" void on_sigint(int, siginfo_t*, void* context) {
     const auto address = reinterpret_cast<const char*>(at);
     if (address >= square_waitable_begin && address <= square_waitable_call)
         at = reinterpret_cast<decltype(+at)>(square_waitable_abandon);
-}
-
-long set_signal(int signal, const KernelSigaction* action, KernelSigaction* saved) {
-    return system_call(SYS_rt_sigaction, signal, reinterpret_cast<long>(action),
-                       reinterpret_cast<long>(saved), sizeof action->mask);
 }
 
 bool made_again(BreakCase kind, long result, long fd, short events);
@@ -123,13 +120,9 @@ bool ready_now(long fd, short events);
 } // namespace
 
 long backend::open(const char* name, bool reading, BreakCase kind) {
-    // Opened blocking: a FIFO's open waits for the other end, break-aware like any request. A
-    // 32-bit processor's kernel refuses a file past 2 GiB unless the open says it takes files of
-    // any size (O_LARGEFILE, the processor's own bit; 0 where the kernel always does).
-    const long any_size = O_LARGEFILE;
-    const long flags = reading ? O_RDONLY | O_NOCTTY | any_size
-                               : O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | any_size;
-    return request(kind, 0, SYS_openat, AT_FDCWD, reinterpret_cast<long>(name), flags, 0666);
+    // Opened blocking: a FIFO's open waits for the other end, break-aware like any request.
+    return request(kind, 0, SYS_openat, AT_FDCWD, reinterpret_cast<long>(name),
+                   arch::open_flags(reading), 0666);
 }
 
 long backend::duplicate_above_process_handles(long fd, BreakCase kind) {
