@@ -33,6 +33,9 @@ GOALS = {"wall": 1.05, "scaling": 1.10, "memory": 1.10}
 
 
 DOC = os.path.join(ROOT, "doc", "internals.md")
+# Every program measured runs in this environment: a C library's start-up reads every
+# variable, so a count would otherwise move with the caller's.
+FIXED_ENVIRONMENT = {"PATH": "/usr/bin:/bin"}
 
 # Every program a benchmark starts has SIGINT as an interactive shell's foreground job has it:
 # not ignored, whatever the benchmark itself was started with (a background job of a
@@ -102,9 +105,8 @@ def spread_verdict(ratios, goal):
 def requests(program, directory):
     """The names of the system calls of one run of `program` in `directory`, in order."""
     with tempfile.NamedTemporaryFile(prefix="square-bench-strace-") as trace:
-        sh("strace", "-qq", "-o", trace.name, program, cwd=directory,
-           env={"PATH": "/usr/bin:/bin"})
-        names = [line.split("(", 1)[0] for line in open(trace.name).read().splitlines()]
+        sh("strace", "-qq", "-o", trace.name, program, cwd=directory, env=FIXED_ENVIRONMENT)
+        names = [line.split("(", 1)[0] for line in trace.read().decode().splitlines()]
     return [name for name in names if name and not name.startswith("+++")]
 
 
@@ -151,14 +153,14 @@ def instructions(program, directory):
     """User-space instructions of one whole run, start-up included."""
     done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
                            program], cwd=directory, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.PIPE, text=True, env={"PATH": "/usr/bin:/bin"})
+                          stderr=subprocess.PIPE, text=True, env=FIXED_ENVIRONMENT)
     return int(re.search(r"Collected : (\d+)", done.stderr).group(1))
 
 
 def interleaved(runner, runs, directory, a, b):
     """For a and b: median wall time (us), peak resident memory (KiB), median processor
     time (us)."""
-    out = sh(runner, str(runs), directory, a, b, env={"PATH": "/usr/bin:/bin"}).stdout.split()
+    out = sh(runner, str(runs), directory, a, b, env=FIXED_ENVIRONMENT).stdout.split()
     return ((float(out[0]), int(out[1]), float(out[2])),
             (float(out[3]), int(out[4]), float(out[5])))
 
@@ -209,9 +211,11 @@ def main():
         print("| measure | square | baseline | ratio | goal |")
         print("|---|---|---|---|---|", flush=True)
         progress("counting instructions with callgrind")
-        row("instructions, one run on \"12\" (vs same requests)",
-            instructions(p["square"], small), instructions(p["same requests"], small), "Ir",
-            None)
+        library_hosts = [name for name in p if name.startswith("C library host")]
+        counted = {name: instructions(p[name], small)
+                   for name in ["square", "same requests", "floor"] + library_hosts}
+        row("instructions, one run on \"12\" (vs same requests)", counted["square"],
+            counted["same requests"], "Ir", None)
         ratios = []
         for n in range(args.series):
             progress(f"timing {args.runs} runs of each, interleaved, series {n + 1} of "
@@ -227,17 +231,17 @@ def main():
             "KiB", GOALS["memory"])
 
         # What a C programmer would write: the same requests through the C library.
-        row("instructions, one run on \"12\" (vs floor.c, static glibc)",
-            instructions(p["square"], small), instructions(p["floor"], small), "Ir", None)
+        row("instructions, one run on \"12\" (vs floor.c, static glibc)", counted["square"],
+            counted["floor"], "Ir", None)
         (ours, _, _), (base, _, _) = interleaved(p["runner"], host_runs, small, p["square"],
                                                  p["floor"])
         row(f"wall time, median of {host_runs} runs (vs floor.c, static glibc)", ours, base,
             "us", None)
 
-        for name in [n for n in p if n.startswith("C library host")]:
+        for name in library_hosts:
             progress(f"measuring the {name}")
-            row(f"{name}: instructions, one run on \"12\" (vs floor.c)",
-                instructions(p[name], small), instructions(p["floor"], small), "Ir", None)
+            row(f"{name}: instructions, one run on \"12\" (vs floor.c)", counted[name],
+                counted["floor"], "Ir", None)
             (ours, _, _), (base, _, _) = interleaved(p["runner"], host_runs, small, p[name],
                                                      p["floor"])
             row(f"{name}: wall time, median of {host_runs} runs (vs floor.c)", ours, base, "us",

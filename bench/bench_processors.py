@@ -19,12 +19,12 @@ import subprocess
 import sys
 import tempfile
 
-from bench import DOC, ROOT, Printed, need, progress, row, same_requests_of, sh
+from bench import (DOC, FIXED_ENVIRONMENT, ROOT, Printed, need, progress, row,
+                   same_requests_of, sh)
 
 sys.path.insert(0, os.path.join(ROOT, "cmake"))
 import processors  # noqa: E402 (the table's reader is beside it)
 
-FIXED_ENVIRONMENT = {"PATH": "/usr/bin:/bin"}
 # Each processor of the table of Linux processors: its name here, its toolchain file in cmake/
 # (none for this machine's compiler), the prefix of its cross tools, and its qemu.
 PROCESSORS = [("x86-64" if p.preset == "default" else p.preset,
@@ -57,8 +57,6 @@ def requests(qemu, program, directory):
 
 def instructions(qemu, program, directory):
     log = os.path.join(directory, "..", "exec.log")
-    # A fixed environment: a C library's start-up reads every variable, so the floor's count
-    # would move with the caller's.
     done = subprocess.run([qemu, "-singlestep", "-d", "nochain,exec", "-D", log, program],
                           cwd=directory, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                           env=FIXED_ENVIRONMENT)
