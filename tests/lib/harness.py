@@ -105,6 +105,15 @@ def interrupt(proc):
     proc.send_signal(signal.SIGINT)
 
 
+def break_once_blocked(proc):
+    """Interrupts `proc` once it waits in a request, and lets it end. Answers (exit status,
+    stdout bytes)."""
+    wait_until_blocked(proc)
+    interrupt(proc)
+    out, _ = proc.communicate(timeout=20)
+    return proc.returncode, out
+
+
 def break_while_waiting(argv, cwd, fifo, sent):
     """Starts the program with `fifo` (a FIFO in cwd) as its input, sends `sent`, and
     interrupts it once it waits for more. Answers (exit status, stdout bytes)."""
@@ -112,12 +121,9 @@ def break_while_waiting(argv, cwd, fifo, sent):
     writer = os.open(os.path.join(cwd, fifo), os.O_WRONLY)
     try:
         os.write(writer, sent)
-        wait_until_blocked(proc)
-        interrupt(proc)
-        out, _ = proc.communicate(timeout=20)
+        return break_once_blocked(proc)
     finally:
         os.close(writer)
-    return proc.returncode, out
 
 
 # The test suites that use strace are registered only where it is installed.

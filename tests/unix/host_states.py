@@ -11,7 +11,7 @@ import os
 import resource
 
 import cases
-from harness import (WRAPPER, Workdir, break_while_waiting, interrupt, run, start,
+from harness import (WRAPPER, Workdir, break_once_blocked, break_while_waiting, run, start,
                      wait_until_blocked)
 
 # A file-size limit would also stop a tool that runs the program, such as valgrind.
@@ -53,11 +53,7 @@ class HostStates:
     def test_break_while_the_input_waits_for_a_writer(self):
         with Workdir() as d:
             os.mkfifo(d.file(self.INPUT))
-            proc = start(self.PROGRAM, d.path)
-            wait_until_blocked(proc)
-            interrupt(proc)
-            out, _ = proc.communicate(timeout=20)
-            self.assertEqual((proc.returncode, out), (255, b""))
+            self.assertEqual(break_once_blocked(start(self.PROGRAM, d.path)), (255, b""))
             self.assertIsNone(d.read(self.OUTPUT))
 
     def test_output_to_a_fifo_waits_for_its_reader(self):
@@ -75,8 +71,4 @@ class HostStates:
         with Workdir() as d:
             d.write(self.INPUT, b"12")
             os.mkfifo(d.file(self.OUTPUT))
-            proc = start(self.PROGRAM, d.path)
-            wait_until_blocked(proc)
-            interrupt(proc)
-            out, _ = proc.communicate(timeout=20)
-            self.assertEqual((proc.returncode, out), (255, b""))
+            self.assertEqual(break_once_blocked(start(self.PROGRAM, d.path)), (255, b""))

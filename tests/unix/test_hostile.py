@@ -11,7 +11,7 @@ import tty
 import unittest
 
 import cases
-from harness import WRAPPER, Workdir, filled_pipe, start, wait_until_blocked
+from harness import WRAPPER, Workdir, break_once_blocked, filled_pipe, start, wait_until_blocked
 
 SQUARE = os.environ.get("SQUARE", "square")
 SITES, _ = cases.load()
@@ -92,10 +92,7 @@ class CallersFilesLeftAlone(unittest.TestCase):
                 os.mkfifo(d.file("input.txt"))
                 proc = subprocess.Popen(WRAPPER + [SQUARE], cwd=d.path, stdin=read_end,
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-                wait_until_blocked(proc)
-                proc.send_signal(signal.SIGINT)
-                out, _ = proc.communicate(timeout=20)
-                self.assertEqual((proc.returncode, out), (255, b""))
+                self.assertEqual(break_once_blocked(proc), (255, b""))
             self.assertTrue(os.get_blocking(read_end), "standard input made non-blocking")
         finally:
             os.close(read_end)
