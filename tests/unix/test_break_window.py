@@ -45,6 +45,19 @@ def free_port():
         return s.getsockname()[1]
 
 
+# The program started under gdb with standard output and error in stdout.txt.
+RUN = "run </dev/null >stdout.txt 2>&1"
+
+
+def under_gdb(directory, *commands):
+    """Runs the program natively under gdb in `directory`, gdb carrying out `commands` (RUN
+    among them). Answers what gdb printed."""
+    arguments = [a for c in ("set pagination off",) + commands for a in ("-ex", c)]
+    return subprocess.run([GDB, "-nx", "-batch", *arguments, SQUARE], cwd=directory,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=60, text=True).stdout
+
+
 def land_break(directory, syscall, steps, wait=None, condition=None):
     """`wait`: for the C library build, the function that waits and the calls in it that wait,
     where they are not square_wait_until_ready's ("syscall": the system call instruction, the
@@ -164,15 +177,11 @@ class KindFromTheDescriptor(unittest.TestCase):
             os.mkfifo(d.file("output.txt"))
             swap = (f"python import os; os.unlink('output.txt'); "
                     f"open('output.txt', 'wb').write(b'previous-contents')")
-            done = subprocess.run(
-                [GDB, "-nx", "-batch", "-ex", "set pagination off",
-                 "-ex", f"break {self.OPEN} if $_streq((char*){FIRST_ARGUMENT}, \"output.txt\")",
-                 "-ex", "run </dev/null >stdout.txt 2>&1", "-ex", "delete", "-ex", swap,
-                 "-ex", "continue", SQUARE],
-                cwd=d.path, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                stderr=subprocess.STDOUT, timeout=60, text=True)
-            self.assertIn("Breakpoint 1,", done.stdout)
-            self.assertIn("exited normally", done.stdout)
+            said = under_gdb(
+                d.path, f"break {self.OPEN} if $_streq((char*){FIRST_ARGUMENT}, \"output.txt\")",
+                RUN, "delete", swap, "continue")
+            self.assertIn("Breakpoint 1,", said)
+            self.assertIn("exited normally", said)
             self.assertEqual((d.read("stdout.txt"), d.read("output.txt")), (b"", b"144"))
 
 
@@ -183,15 +192,10 @@ class BreakBeforeTheDigits(unittest.TestCase):
         # write is one that is always made in full, so they reach the file before the run ends.
         with Workdir() as d:
             d.write("input.txt", b"12")
-            done = subprocess.run(
-                [GDB, "-nx", "-batch", "-ex", "set pagination off",
-                 "-ex", "handle SIGINT nostop noprint pass", "-ex", "break text::spill",
-                 "-ex", "run </dev/null >stdout.txt 2>&1", "-ex", "delete",
-                 "-ex", "signal SIGINT", SQUARE],
-                cwd=d.path, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                stderr=subprocess.STDOUT, timeout=60, text=True)
-            self.assertIn("Breakpoint 1,", done.stdout)
-            self.assertIn("exited with code 0377", done.stdout)
+            said = under_gdb(d.path, "handle SIGINT nostop noprint pass", "break text::spill",
+                             RUN, "delete", "signal SIGINT")
+            self.assertIn("Breakpoint 1,", said)
+            self.assertIn("exited with code 0377", said)
             self.assertEqual((d.read("stdout.txt"), d.read("output.txt")), (b"", b"144"))
 
 
