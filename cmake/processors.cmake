@@ -2,7 +2,7 @@
 # named in the table's comment. Included by the toolchain files, the top level and the release.
 set(SQUARE_PROCESSOR_COLUMNS
     DEBIAN PRESET PROCESSOR STUBS TRIPLE QEMU CPU TESTED ELF CLASS ORDER READ OPENAT REG ARCHIVE
-    RPM)
+    RPM KERNEL RELEASE SYSTEM PACKAGE MACHINE VCPU CONSOLE)
 
 # SQUARE_PROCESSORS: the Debian architectures of the table, in its order.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/processors.txt SQUARE_PROCESSOR_ROWS REGEX "^[^#]")

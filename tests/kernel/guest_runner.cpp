@@ -1,0 +1,413 @@
+// The /init of a guest booted on a processor's own Linux kernel: it runs the program on each
+// case of /plan and prints what it saw, one line a case, on the console; the host judges the
+// lines. It knows nothing of what the program should do, only how to set up a state, disturb a
+// run and look at the result.
+//
+// A line of /plan:  NAME INPUT OUTPUT STDOUT ACTION
+//   INPUT    none | dir | file:HEX | big:HEX (HEX, then a hole to 3 GiB) | fifo
+//   OUTPUT   none | dir | file:HEX | big (a hole of 3 GiB) | full | null (links to the
+//            devices) | fifo | socket
+//   STDOUT   pipe | fullpipe (a pipe left full) | fullpipe-nonblocking (and made non-blocking)
+//   ACTION   run | feed:HEX (write HEX into the input FIFO, then close it) | feed-break:HEX
+//            (write HEX, then SIGINT once the program waits) | break (SIGINT once it waits) |
+//            drain (read the output FIFO once the program waits) | ignored-break (SIGINT
+//            ignored by the caller, sent once it waits; then "12" into the input FIFO)
+// A line printed:   square-guest: result NAME status=N stdout=HEX output=STATE input=STATE
+//                   fifo=HEX
+//   status is the exit status, or -N for death by signal N; stdout what reached standard output
+//   after any filler; a STATE is none, dir, fifo, socket, link, file:HEX, or size:N for a file
+//   too big to print.
+// Each program in /programs is run too (its libraries in /guestlib), and its status printed:
+//   square-guest: program NAME status=N (and its output, line by line, when it fails)
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <sys/reboot.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr off_t BIG = off_t{3} << 30;
+constexpr size_t MOST_PRINTED = 4096;
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string unhex(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+void say(const std::string& line) {
+    // A line of its own even where the kernel left half of one.
+    const std::string whole = "\nsquare-guest: " + line + "\n";
+    if (write(1, whole.data(), whole.size()) < 0) _exit(1);
+}
+
+void fail(const std::string& what) {
+    say("error " + what + ": " + strerror(errno));
+}
+
+bool put_file(const char* name, const std::string& data) {
+    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    const bool whole = write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+    return close(fd) == 0 && whole;
+}
+
+std::string read_all(int fd) {
+    std::string out;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            out.append(chunk, static_cast<size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            return out;
+        }
+    }
+}
+
+std::string state_of(const char* name) {
+    struct stat st;
+    if (lstat(name, &st) != 0) return "none";
+    if (S_ISDIR(st.st_mode)) return "dir";
+    if (S_ISFIFO(st.st_mode)) return "fifo";
+    if (S_ISSOCK(st.st_mode)) return "socket";
+    if (S_ISLNK(st.st_mode)) return "link";
+    if (st.st_size > static_cast<off_t>(MOST_PRINTED)) return "size:" + std::to_string(st.st_size);
+    const int fd = open(name, O_RDONLY);
+    if (fd < 0) return "unreadable";
+    const std::string data = read_all(fd);
+    close(fd);
+    return "file:" + hex(data);
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < line.size()) {
+        const size_t end = line.find(' ', at);
+        const size_t stop = end == std::string::npos ? line.size() : end;
+        if (stop > at) out.push_back(line.substr(at, stop - at));
+        at = stop + 1;
+    }
+    return out;
+}
+
+// "kind:value" split at its first colon.
+std::string kind_of(const std::string& field) {
+    return field.substr(0, field.find(':'));
+}
+
+std::string value_of(const std::string& field) {
+    const size_t colon = field.find(':');
+    return colon == std::string::npos ? "" : unhex(field.substr(colon + 1));
+}
+
+bool set_up_input(const std::string& field) {
+    const std::string kind = kind_of(field);
+    if (kind == "none") return true;
+    if (kind == "dir") return mkdir("input.txt", 0755) == 0;
+    if (kind == "fifo") return mkfifo("input.txt", 0644) == 0;
+    if (kind == "file") return put_file("input.txt", value_of(field));
+    if (kind == "big")
+        return put_file("input.txt", value_of(field)) && truncate("input.txt", BIG) == 0;
+    return false;
+}
+
+bool set_up_output(const std::string& field, int& socket_fd) {
+    const std::string kind = kind_of(field);
+    if (kind == "none") return true;
+    if (kind == "dir") return mkdir("output.txt", 0755) == 0;
+    if (kind == "fifo") return mkfifo("output.txt", 0644) == 0;
+    if (kind == "file") return put_file("output.txt", value_of(field));
+    if (kind == "big") return put_file("output.txt", "") && truncate("output.txt", BIG) == 0;
+    if (kind == "full") return symlink("/dev/full", "output.txt") == 0;
+    if (kind == "null") return symlink("/dev/null", "output.txt") == 0;
+    if (kind == "socket") {
+        socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        strcpy(address.sun_path, "output.txt");
+        return socket_fd >= 0 &&
+               bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+               listen(socket_fd, 1) == 0;
+    }
+    return false;
+}
+
+// Fills a pipe of one page to the brim; answers how many bytes it holds.
+size_t fill_pipe(int write_end) {
+    fcntl(write_end, F_SETPIPE_SZ, 4096);
+    const int flags = fcntl(write_end, F_GETFL);
+    fcntl(write_end, F_SETFL, flags | O_NONBLOCK);
+    size_t filler = 0;
+    static const char page[4096] = {'x'};
+    for (;;) {
+        const ssize_t put = write(write_end, page, sizeof page);
+        if (put <= 0) break;
+        filler += static_cast<size_t>(put);
+    }
+    fcntl(write_end, F_SETFL, flags);
+    return filler;
+}
+
+char process_state(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return '?';
+    const std::string text = read_all(fd);
+    close(fd);
+    const size_t paren = text.rfind(')');
+    return paren == std::string::npos || paren + 2 >= text.size() ? '?' : text[paren + 2];
+}
+
+void pause_ms(long ms) {
+    timespec wait{ms / 1000, (ms % 1000) * 1000000};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
+
+// Waits until the process sleeps in the kernel, and still does a moment later: it waits in
+// a request. False when it never does (or has ended) within ten seconds.
+bool wait_until_blocked(pid_t pid) {
+    for (int tries = 0; tries < 1000; ++tries) {
+        const char state = process_state(pid);
+        if (state == 'Z' || state == '?') return false;
+        if (state == 'S') {
+            pause_ms(50);
+            if (process_state(pid) == 'S') return true;
+        }
+        pause_ms(10);
+    }
+    return false;
+}
+
+int status_of(int wait_status) {
+    if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) return -WTERMSIG(wait_status);
+    return 1000;
+}
+
+// Reads until every writer has closed the pipe (the program has ended), for at most 20 s;
+// `in_time` turns false when the program outlives that.
+std::string read_until_closed(int fd, bool& in_time) {
+    std::string out;
+    for (int waited_ms = 0; waited_ms < 20000;) {
+        pollfd ready{fd, POLLIN, 0};
+        const int answer = poll(&ready, 1, 100);
+        if (answer == 0) {
+            waited_ms += 100;
+            continue;
+        }
+        char chunk[4096];
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            out.append(chunk, static_cast<size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            return out;
+        }
+    }
+    in_time = false;
+    return out;
+}
+
+void write_whole(int fd, const std::string& data) {
+    size_t at = 0;
+    while (at < data.size()) {
+        const ssize_t put = write(fd, data.data() + at, data.size() - at);
+        if (put <= 0) return;
+        at += static_cast<size_t>(put);
+    }
+}
+
+void run_case(const std::string& line, int number) {
+    const std::vector<std::string> fields = words(line);
+    if (fields.size() != 5) {
+        say("error unreadable plan line: " + line);
+        return;
+    }
+    const std::string& name = fields[0];
+    const std::string& stdout_kind = fields[3];
+    const std::string action = kind_of(fields[4]);
+    const std::string sent = value_of(fields[4]);
+
+    const std::string folder = "/work/" + std::to_string(number);
+    int socket_fd = -1;
+    if (mkdir(folder.c_str(), 0755) != 0 || chdir(folder.c_str()) != 0 ||
+        !set_up_input(fields[1]) || !set_up_output(fields[2], socket_fd)) {
+        fail("setting up " + name);
+        return;
+    }
+
+    int out_pipe[2];
+    if (pipe(out_pipe) != 0) {
+        fail("pipe");
+        return;
+    }
+    size_t filler = 0;
+    if (stdout_kind != "pipe") filler = fill_pipe(out_pipe[1]);
+    if (stdout_kind == "fullpipe-nonblocking")
+        fcntl(out_pipe[1], F_SETFL, fcntl(out_pipe[1], F_GETFL) | O_NONBLOCK);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int nothing = open("/dev/null", O_RDWR);
+        dup2(nothing, 0);
+        dup2(out_pipe[1], 1);
+        dup2(nothing, 2);
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        if (action == "ignored-break") signal(SIGINT, SIG_IGN);
+        char* const argv[] = {const_cast<char*>("/square"), nullptr};
+        char* const envp[] = {nullptr};
+        execve("/square", argv, envp);
+        _exit(127);
+    }
+    close(out_pipe[1]);
+
+    bool in_time = true;
+    std::string from_fifo;
+    int writer = -1;
+    if (action == "feed" || action == "feed-break") {
+        writer = open("input.txt", O_WRONLY);
+        write_whole(writer, sent);
+        if (action == "feed") {
+            close(writer);
+            writer = -1;
+        }
+    }
+    if (action == "feed-break" || action == "break") {
+        in_time = wait_until_blocked(pid);
+        kill(pid, SIGINT);
+    } else if (action == "drain") {
+        in_time = wait_until_blocked(pid);
+        const int reader = open("output.txt", O_RDONLY);
+        from_fifo = read_all(reader);
+        close(reader);
+    } else if (action == "ignored-break") {
+        in_time = wait_until_blocked(pid);
+        kill(pid, SIGINT);
+        in_time = in_time && wait_until_blocked(pid);
+        writer = open("input.txt", O_WRONLY | O_NONBLOCK);
+        write_whole(writer, "12");
+        close(writer);
+        writer = -1;
+    }
+    // A full pipe as standard output is read once the program waits on it (or has ended).
+    if (stdout_kind != "pipe" && action == "run") wait_until_blocked(pid);
+    std::string received = read_until_closed(out_pipe[0], in_time);
+    close(out_pipe[0]);
+    if (!in_time) kill(pid, SIGKILL);
+    int wait_status = 0;
+    waitpid(pid, &wait_status, 0);
+    const int status = status_of(wait_status);
+    if (writer >= 0) close(writer);
+    if (socket_fd >= 0) close(socket_fd);
+    received.erase(0, filler < received.size() ? filler : received.size());
+
+    say("result " + name + " status=" + std::to_string(status) + " stdout=" + hex(received) +
+        " output=" + state_of("output.txt") + " input=" + state_of("input.txt") +
+        " fifo=" + hex(from_fifo) + (in_time ? "" : " late"));
+    if (chdir("/") != 0) fail("chdir");
+}
+
+void run_program(const std::string& name) {
+    int out_pipe[2];
+    if (pipe(out_pipe) != 0) return;
+    const std::string path = "/programs/" + name;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out_pipe[1], 1);
+        dup2(out_pipe[1], 2);
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        if (chdir("/work") != 0) _exit(126);
+        char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        char* const envp[] = {const_cast<char*>("LD_LIBRARY_PATH=/guestlib"), nullptr};
+        execve(path.c_str(), argv, envp);
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    const std::string output = read_all(out_pipe[0]);
+    close(out_pipe[0]);
+    int wait_status = 0;
+    waitpid(pid, &wait_status, 0);
+    const int status = status_of(wait_status);
+    say("program " + name + " status=" + std::to_string(status));
+    if (status != 0) {
+        size_t at = 0;
+        while (at < output.size()) {
+            const size_t end = output.find('\n', at);
+            const size_t stop = end == std::string::npos ? output.size() : end;
+            say("output " + output.substr(at, stop - at));
+            at = stop + 1;
+        }
+    }
+}
+
+} // namespace
+
+int main() {
+    mount("devtmpfs", "/dev", "devtmpfs", 0, nullptr);
+    mount("proc", "/proc", "proc", 0, nullptr);
+    mkdir("/work", 0755);
+    signal(SIGPIPE, SIG_IGN);
+
+    utsname system{};
+    uname(&system);
+    say(std::string("kernel ") + system.release + " " + system.machine);
+
+    const int plan = open("/plan", O_RDONLY);
+    if (plan < 0) {
+        fail("no /plan");
+    } else {
+        const std::string text = read_all(plan);
+        close(plan);
+        int number = 0;
+        size_t at = 0;
+        while (at < text.size()) {
+            const size_t end = text.find('\n', at);
+            const size_t stop = end == std::string::npos ? text.size() : end;
+            if (stop > at) run_case(text.substr(at, stop - at), ++number);
+            at = stop + 1;
+        }
+    }
+    if (DIR* programs = opendir("/programs")) {
+        std::vector<std::string> names;
+        while (dirent* entry = readdir(programs))
+            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+        closedir(programs);
+        for (const std::string& name : names)
+            run_program(name);
+    }
+    say("done");
+    sync();
+    // The machine runs with -no-reboot: a restart ends it on every processor.
+    reboot(RB_AUTOBOOT);
+    return 0;
+}

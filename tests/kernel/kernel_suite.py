@@ -1,0 +1,256 @@
+"""Boots one processor's own Debian kernel under qemu-system with the program, its guest runner
+(the guest's /init) and the stubs' unit test, and judges what the runner saw: every case of the
+shared table, the states of a real file system and the breaks below, and the unit test.
+
+    kernel_suite.py DEBIAN-ARCH --square PROGRAM --runner RUNNER [--program TEST]...
+
+The kernel comes from the package registry through tools/fetch-kernel (cached). The suite fails
+on a case that fails or is missing, a line it cannot read, a guest that does not power off in
+time, or a kernel it cannot have."""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+from collections import namedtuple
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "lib"))
+sys.path.insert(0, os.path.join(ROOT, "cmake"))
+
+import cases  # noqa: E402
+import initramfs  # noqa: E402
+import processors  # noqa: E402
+
+SITES, CASES = cases.load()
+
+# A case of the guest: how it is set up and disturbed (the runner's words: see
+# guest_runner.cpp), and what the run must give. stdout is the exact bytes, or Prefix(bytes):
+# any beginning of them.
+Case = namedtuple("Case", "name input output stdout_kind action status stdout output_after fifo")
+Prefix = namedtuple("Prefix", "whole")
+
+
+def file_of(data):
+    return "file:" + data.hex()
+
+
+def state_of(field):
+    """A file state of the shared table in the runner's words."""
+    return {None: "none", "dir": "dir"}.get(field) if not isinstance(field, bytes) else file_of(field)
+
+
+def report(code, site):
+    return cases.report_line(code, SITES[site])
+
+
+def shared_cases():
+    return [Case(c.name, state_of(c.input), state_of(c.output_before), "pipe", "run", c.status,
+                 c.report, state_of(c.output_after), b"") for c in CASES]
+
+
+# What a real file system, a device, a FIFO, a socket and a pipe do to a run, and breaks while
+# the program waits on them.
+HOST_STATES = [
+    Case("output_full_device", file_of(b"12"), "full", "pipe", "run",
+         101, report(101, "write"), "link", b""),
+    Case("output_null_device", file_of(b"-12"), "null", "pipe", "run", 0, b"", "link", b""),
+    Case("output_a_socket", file_of(b"12"), "socket", "pipe", "run",
+         152, report(152, "open_output"), "socket", b""),
+    Case("input_a_fifo", "fifo", "none", "pipe", "feed:" + b"12".hex(),
+         0, b"", file_of(b"144"), b""),
+    Case("output_a_fifo", file_of(b"12"), "fifo", "pipe", "drain", 0, b"", "fifo", b"144"),
+    Case("old_output_past_2_gib_replaced", file_of(b"12 "), "big", "pipe", "run",
+         0, b"", file_of(b"144"), b""),
+    Case("input_past_2_gib_read", "big:" + b"12 ".hex(), "none", "pipe", "run",
+         0, b"", file_of(b"144"), b""),
+    Case("report_to_a_full_non_blocking_pipe", file_of(b"abc"), "none", "fullpipe-nonblocking",
+         "run", 106, report(106, "read"), file_of(b""), b""),
+    Case("break_while_the_read_waits", "fifo", "none", "pipe", "feed-break:" + b"12".hex(),
+         255, b"", file_of(b""), b""),
+    Case("break_while_the_open_waits_for_a_writer", "fifo", "none", "pipe", "break",
+         255, b"", "none", b""),
+    Case("break_while_the_create_waits_for_a_reader", file_of(b"12"), "fifo", "pipe", "break",
+         255, b"", "fifo", b""),
+    Case("break_while_the_report_waits_for_room", file_of(b"abc"), "none",
+         "fullpipe-nonblocking", "break", 106, Prefix(report(106, "read")), file_of(b""), b""),
+    Case("late_break_as_the_report_waits_on_a_full_pipe", file_of(b"abc"), "none", "fullpipe",
+         "break", 106, Prefix(report(106, "read")), file_of(b""), b""),
+    Case("break_ignored_by_the_caller", "fifo", "none", "pipe", "ignored-break",
+         0, b"", file_of(b"144"), b""),
+]
+
+
+def plan_of(all_cases):
+    return "".join(f"{c.name} {c.input} {c.output} {c.stdout_kind} {c.action}\n"
+                   for c in all_cases).encode()
+
+
+RESULT = re.compile(r"square-guest: result (\S+) status=(-?\d+) stdout=([0-9a-f]*) "
+                    r"output=(\S+) input=(\S+) fifo=([0-9a-f]*)( late)?\s*$")
+PROGRAM = re.compile(r"square-guest: program (\S+) status=(-?\d+)\s*$")
+
+
+def judge(case, match):
+    """What is wrong with one result line, or None."""
+    status, stdout = int(match.group(2)), bytes.fromhex(match.group(3))
+    output, inp, fifo = match.group(4), match.group(5), bytes.fromhex(match.group(6))
+    wrong = []
+    if match.group(7):
+        wrong.append("the program outlived its case")
+    if status != case.status:
+        wrong.append(f"status {status}, not {case.status}")
+    if isinstance(case.stdout, Prefix):
+        if not case.stdout.whole.startswith(stdout):
+            wrong.append(f"standard output {stdout!r}, not a beginning of {case.stdout.whole!r}")
+    elif stdout != case.stdout:
+        wrong.append(f"standard output {stdout!r}, not {case.stdout!r}")
+    if output != case.output_after:
+        wrong.append(f"output.txt {output}, not {case.output_after}")
+    # input.txt as it was before the run (a file past 2 GiB keeps its size).
+    expected_input = {"big": "size:%d" % (3 << 30)}.get(case.input.split(":")[0], case.input)
+    if inp != expected_input:
+        wrong.append(f"input.txt {inp}, not {expected_input}")
+    if fifo != case.fifo:
+        wrong.append(f"the output FIFO gave {fifo!r}, not {case.fifo!r}")
+    return "; ".join(wrong) or None
+
+
+def elf_needs(path):
+    """The dynamic loader an ELF file names (None: static) and the libraries it needs."""
+    described = subprocess.run(["readelf", "-l", "-d", "-W", path], stdout=subprocess.PIPE,
+                               text=True, check=True).stdout
+    loader = re.search(r"Requesting program interpreter: (\S+)\]", described)
+    return (loader and loader.group(1),
+            re.findall(r"\(NEEDED\)\s+Shared library: \[([^]]+)\]", described))
+
+
+def libraries_of(program, root):
+    """The dynamic loader that `program` names, at that path, and the libraries it needs, with
+    theirs, in the folder where the runner has the loader look (/guestlib), taken from `root`."""
+    def found(name):
+        for folder in ("lib", "lib64", "usr/lib"):
+            path = os.path.join(root, folder, os.path.basename(name))
+            if os.path.exists(path):
+                return os.path.realpath(path)
+        raise SystemExit(f"kernel_suite: {name} is not in {root}")
+
+    loader, wanted = elf_needs(program)
+    if loader is None:
+        return {}
+    files = {loader.lstrip("/"): initramfs.program(found(loader))}
+    while wanted:
+        name = wanted.pop()
+        if "guestlib/" + name not in files:
+            path = found(name)
+            files["guestlib/" + name] = initramfs.program(path)
+            wanted += elf_needs(path)[1]
+    return files
+
+
+def qemu_command(row, kernel, initrd):
+    command = [row.system, "-M", row.machine, "-m", "512", "-nographic", "-no-reboot",
+               "-kernel", kernel, "-initrd", initrd,
+               "-append", f"console={row.console} quiet loglevel=1 panic=-1"]
+    if row.vcpu != "-":
+        command += ["-cpu", row.vcpu]
+    if row.system == "qemu-system-i386":
+        command += ["-accel", "tcg"]  # the 686 kernel stops at its first rdrand under KVM
+    return command
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("debian", help="the processor's Debian architecture")
+    parser.add_argument("--square", required=True)
+    parser.add_argument("--runner", required=True)
+    parser.add_argument("--program", action="append", default=[],
+                        help="a test program run in the guest, which must exit with 0")
+    parser.add_argument("--libraries", help="the root that the test programs' libraries are in")
+    parser.add_argument("--timeout", type=int, default=600)
+    args = parser.parse_args()
+
+    row = processors.by("debian", args.debian)
+    if row is None or row.kernel == "-":
+        raise SystemExit(f"kernel_suite: no kernel for {args.debian} in cmake/processors.txt")
+    package = row.kernel if ":" in row.kernel else row.kernel + ":" + row.debian
+    fetched = subprocess.run([os.path.join(ROOT, "tools", "fetch-kernel"), package, row.release],
+                             stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    if fetched.returncode != 0:
+        raise SystemExit("kernel_suite: no kernel to be had:\n" + fetched.stderr)
+    print(fetched.stderr.strip().splitlines()[-1], flush=True)
+    kernel = fetched.stdout.strip()
+
+    all_cases = shared_cases() + HOST_STATES
+    with tempfile.TemporaryDirectory(prefix="square-kernel-") as work:
+        initrd = os.path.join(work, "initrd.cpio")
+        files = {"init": initramfs.program(args.runner), "square": initramfs.program(args.square),
+                 "plan": (plan_of(all_cases), 0o644)}
+        for program in args.program:
+            files["programs/" + os.path.basename(program)] = initramfs.program(program)
+            files.update(libraries_of(program, args.libraries))
+        initramfs.write(initrd, files, directories=["dev", "proc", "programs"])
+
+        command = qemu_command(row, kernel, initrd)
+        print(" ".join(command), flush=True)
+        started = time.monotonic()
+        try:
+            booted = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, timeout=args.timeout)
+        except subprocess.TimeoutExpired as expired:
+            console = (expired.output or b"").decode("latin-1")
+            print(console)
+            raise SystemExit(f"kernel_suite: the guest did not power off in {args.timeout} s")
+        seconds = time.monotonic() - started
+    console = booted.stdout.decode("latin-1").replace("\r", "")
+
+    seen, failures, lines = {}, [], console.splitlines()
+    for line in lines:
+        if "square-guest:" not in line:
+            continue
+        line = line[line.index("square-guest:"):]
+        if line.startswith(("square-guest: kernel ", "square-guest: done")):
+            print(line)
+        elif line.startswith("square-guest: result "):
+            match = RESULT.match(line)
+            if not match:
+                failures.append(f"unreadable: {line}")
+            else:
+                seen[match.group(1)] = match
+        elif line.startswith("square-guest: program "):
+            match = PROGRAM.match(line)
+            if not match or match.group(2) != "0":
+                failures.append(line)
+            else:
+                seen["program " + match.group(1)] = match
+        else:
+            failures.append(line)  # an error of the runner, or a failed program's output
+
+    for case in all_cases:
+        match = seen.get(case.name)
+        wrong = "missing" if match is None else judge(case, match)
+        print(f"{'FAIL' if wrong else 'ok  '} {case.name}" + (f": {wrong}" if wrong else ""))
+        if wrong:
+            failures.append(f"{case.name}: {wrong}")
+    for program in args.program:
+        name = "program " + os.path.basename(program)
+        print(f"{'ok  ' if name in seen else 'FAIL'} {name}")
+        if name not in seen:
+            failures.append(f"{name}: failed or missing")
+    if "square-guest: done" not in console:
+        failures.append("the runner never finished")
+    print(f"{row.debian} on {row.kernel}: {len(all_cases)} cases and {len(args.program)} "
+          f"programs in {seconds:.1f} s")
+    if failures:
+        print(console[-6000:])
+        raise SystemExit("kernel_suite: " + str(len(failures)) + " failed:\n  " +
+                         "\n  ".join(failures))
+
+
+if __name__ == "__main__":
+    main()
