@@ -17,19 +17,31 @@
 //   status is the exit status, or -N for death by signal N; stdout what reached standard output
 //   after any filler; a STATE is none, dir, fifo, socket, link, file:HEX, or size:N for a file
 //   too big to print.
+// A line of /plan may also be a break-window case, run under ptrace:
+//   window NAME INPUT NUMBER BEGIN AFTER POSITION...
+//   INPUT    fifo (no writer) | silent-fifo (a writer that sends nothing) | file:HEX
+//   The program is stopped at BEGIN (hex address) as it makes system call NUMBER, then at each
+//   POSITION (hex addresses from BEGIN up to the system call instruction) in a run of its own,
+//   and SIGINT is delivered there. AFTER is the instruction after the system call's, reached
+//   only if the call was made.
+//   square-guest: window NAME POSITION status=N stdout=HEX output=STATE made=0|1
 // Each program in /programs is run too (its libraries in /guestlib), and its status printed:
 //   square-guest: program NAME status=N (and its output, line by line, when it fails)
 #include <dirent.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/reboot.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -336,6 +348,214 @@ void run_case(const std::string& line, int number) {
     if (chdir("/") != 0) fail("chdir");
 }
 
+// Where this processor keeps the program counter and the system call's number (its register
+// at the window's begin label) in the general registers that PTRACE_GETREGSET gives
+// (NT_PRSTATUS), in words of the regset; and its breakpoint instruction, as bytes in memory,
+// no longer than the instruction it is written over.
+struct Processor {
+    size_t pc;
+    size_t number;
+    uint8_t breakpoint[4];
+    size_t breakpoint_size;
+};
+#if defined(__i386__)
+constexpr Processor THIS{12, 6, {0xcc}, 1}; // eip, eax; int3
+#elif defined(__aarch64__)
+constexpr Processor THIS{32, 8, {0x00, 0x00, 0x20, 0xd4}, 4}; // pc, x8; brk #0
+#elif defined(__arm__)
+constexpr Processor THIS{15, 7, {0xf0, 0x01, 0xf0, 0xe7}, 4}; // pc, r7; the kernel's ARM one
+#elif defined(__riscv) && __riscv_xlen == 64
+// pc, a7; c.ebreak, as short as the shortest instruction: it covers no part of the next one
+constexpr Processor THIS{0, 17, {0x02, 0x90}, 2};
+#elif defined(__mips__) && _MIPS_SIM == _ABI64
+constexpr Processor THIS{34, 2, {0x0d, 0x00, 0x00, 0x00}, 4}; // cp0_epc, v0; break
+#elif defined(__mips__)
+constexpr Processor THIS{40, 8, {0x0d, 0x00, 0x00, 0x00}, 4}; // cp0_epc, v0; break
+#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr Processor THIS{32, 0, {0x08, 0x00, 0xe0, 0x7f}, 4}; // nip, r0; trap
+#elif defined(__s390x__)
+constexpr Processor THIS{1, 3, {0x00, 0x01}, 2}; // psw address, r1; the illegal opcode 0x0001
+#else
+#error "no break window for this processor"
+#endif
+
+struct Registers {
+    unsigned long words[128];
+};
+
+bool get_registers(pid_t pid, Registers& registers) {
+    iovec area{&registers, sizeof registers};
+    return ptrace(PTRACE_GETREGSET, pid, reinterpret_cast<void*>(NT_PRSTATUS), &area) == 0;
+}
+
+bool set_registers(pid_t pid, Registers& registers) {
+    iovec area{&registers, sizeof registers};
+    return ptrace(PTRACE_SETREGSET, pid, reinterpret_cast<void*>(NT_PRSTATUS), &area) == 0;
+}
+
+// A breakpoint written over the instruction at `address`, and the word it replaced.
+struct Breakpoint {
+    unsigned long address;
+    long saved;
+};
+
+Breakpoint insert(pid_t pid, unsigned long address) {
+    errno = 0;
+    const long saved = ptrace(PTRACE_PEEKTEXT, pid, address, nullptr);
+    long patched = saved;
+    memcpy(&patched, THIS.breakpoint, THIS.breakpoint_size);
+    ptrace(PTRACE_POKETEXT, pid, address, reinterpret_cast<void*>(patched));
+    return {address, saved};
+}
+
+void remove(pid_t pid, const Breakpoint& breakpoint) {
+    ptrace(PTRACE_POKETEXT, pid, breakpoint.address, reinterpret_cast<void*>(breakpoint.saved));
+}
+
+// Runs the stopped program on, `signal` delivered, until it stops at a breakpoint (true; the
+// program counter put back on the breakpoint's instruction where the trap went past it) or
+// ends (false, `ended` its wait status). Other signals are passed on.
+bool run_to_breakpoint(pid_t pid, int signal, Registers& registers, int& ended) {
+    for (;;) {
+        if (ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(long{signal})) != 0)
+            return false;
+        signal = 0;
+        int wait_status = 0;
+        if (waitpid(pid, &wait_status, 0) != pid) return false;
+        if (WIFEXITED(wait_status) || WIFSIGNALED(wait_status)) {
+            ended = wait_status;
+            return false;
+        }
+        if (WSTOPSIG(wait_status) != SIGTRAP) {
+            signal = WSTOPSIG(wait_status);
+            continue;
+        }
+        return get_registers(pid, registers);
+    }
+}
+
+// Puts the program counter back on `address` where the trap left it past the breakpoint.
+void back_on(pid_t pid, Registers& registers, unsigned long address) {
+    if (registers.words[THIS.pc] == address + THIS.breakpoint_size) {
+        registers.words[THIS.pc] = address;
+        set_registers(pid, registers);
+    }
+}
+
+bool set_up_window_input(const std::string& field, int& writer) {
+    const std::string kind = kind_of(field);
+    if (kind == "fifo") return mkfifo("input.txt", 0644) == 0;
+    if (kind == "silent-fifo") {
+        if (mkfifo("input.txt", 0644) != 0) return false;
+        writer = open("input.txt", O_RDWR);
+        return writer >= 0;
+    }
+    if (kind == "file") return put_file("input.txt", value_of(field));
+    return false;
+}
+
+// One run, stopped at `position` of the window of system call `number`, where SIGINT lands.
+void land_break(const std::vector<std::string>& fields, const std::string& position, int number) {
+    const std::string& name = fields[1];
+    const unsigned long begin = std::stoul(fields[4], nullptr, 16);
+    const unsigned long after = std::stoul(fields[5], nullptr, 16);
+    const unsigned long at = std::stoul(position, nullptr, 16);
+    int writer = -1;
+    if (!set_up_window_input(fields[2], writer)) {
+        fail("setting up " + name);
+        return;
+    }
+    int out_pipe[2];
+    if (pipe(out_pipe) != 0) return;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int nothing = open("/dev/null", O_RDWR);
+        dup2(nothing, 0);
+        dup2(out_pipe[1], 1);
+        dup2(nothing, 2);
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        if (writer >= 0) close(writer);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        char* const argv[] = {const_cast<char*>("/square"), nullptr};
+        char* const envp[] = {nullptr};
+        execve("/square", argv, envp);
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    int wait_status = 0;
+    waitpid(pid, &wait_status, 0); // stopped at the exec
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(long{PTRACE_O_EXITKILL}));
+
+    // To the window's begin as the program makes the request: past it for other requests,
+    // the breakpoint lifted while the straight line from it runs to the one after the call.
+    Registers registers{};
+    int ended = 0;
+    bool stopped = false;
+    for (;;) {
+        const Breakpoint at_begin = insert(pid, begin);
+        stopped = run_to_breakpoint(pid, 0, registers, ended);
+        remove(pid, at_begin);
+        if (!stopped) break;
+        back_on(pid, registers, begin);
+        if (registers.words[THIS.number] == static_cast<unsigned long>(number)) break;
+        const Breakpoint past = insert(pid, after);
+        stopped = run_to_breakpoint(pid, 0, registers, ended);
+        remove(pid, past);
+        if (!stopped) break;
+        back_on(pid, registers, after);
+    }
+    bool made = false;
+    if (stopped && at != begin) {
+        const Breakpoint there = insert(pid, at);
+        stopped = run_to_breakpoint(pid, 0, registers, ended);
+        remove(pid, there);
+        if (stopped) back_on(pid, registers, at);
+    }
+    if (stopped) {
+        // The break lands here; the request's system call is made only if `after` is reached.
+        const Breakpoint past = insert(pid, after);
+        if (run_to_breakpoint(pid, SIGINT, registers, ended)) {
+            made = true;
+            remove(pid, past);
+            back_on(pid, registers, after);
+            while (run_to_breakpoint(pid, 0, registers, ended)) {
+            }
+        }
+    } else {
+        say("error " + name + ": the program never made system call " + std::to_string(number));
+    }
+    if (writer >= 0) close(writer);
+    bool in_time = true;
+    const std::string received = read_until_closed(out_pipe[0], in_time);
+    close(out_pipe[0]);
+    if (!WIFEXITED(ended) && !WIFSIGNALED(ended)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &ended, 0);
+    }
+    say("window " + name + " " + position + " status=" + std::to_string(status_of(ended)) +
+        " stdout=" + hex(received) + " output=" + state_of("output.txt") +
+        " made=" + (made ? "1" : "0"));
+}
+
+void run_window(const std::string& line, int& number_of_case) {
+    const std::vector<std::string> fields = words(line);
+    if (fields.size() < 7) {
+        say("error unreadable plan line: " + line);
+        return;
+    }
+    const int number = std::stoi(fields[3]);
+    for (size_t i = 6; i < fields.size(); ++i) {
+        const std::string folder = "/work/" + std::to_string(++number_of_case);
+        if (mkdir(folder.c_str(), 0755) != 0 || chdir(folder.c_str()) != 0) {
+            fail("making " + folder);
+            return;
+        }
+        land_break(fields, fields[i], number);
+        if (chdir("/") != 0) fail("chdir");
+    }
+}
+
 void run_program(const std::string& name) {
     int out_pipe[2];
     if (pipe(out_pipe) != 0) return;
@@ -393,7 +613,12 @@ int main() {
         while (at < text.size()) {
             const size_t end = text.find('\n', at);
             const size_t stop = end == std::string::npos ? text.size() : end;
-            if (stop > at) run_case(text.substr(at, stop - at), ++number);
+            const std::string line = text.substr(at, stop - at);
+            if (line.rfind("window ", 0) == 0) {
+                run_window(line, number);
+            } else if (!line.empty()) {
+                run_case(line, ++number);
+            }
             at = stop + 1;
         }
     }

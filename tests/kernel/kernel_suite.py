@@ -24,6 +24,7 @@ sys.path.insert(0, os.path.join(ROOT, "cmake"))
 
 import cases  # noqa: E402
 import initramfs  # noqa: E402
+import outcome  # noqa: E402
 import processors  # noqa: E402
 
 SITES, CASES = cases.load()
@@ -83,6 +84,74 @@ HOST_STATES = [
     Case("break_ignored_by_the_caller", "fifo", "none", "pipe", "ignored-break",
          0, b"", file_of(b"144"), b""),
 ]
+
+
+# The break landing at each instruction of the break-aware system call's window, from its begin
+# label up to the system call instruction: a request that would wait (the open of a FIFO with
+# no writer, a read of a FIFO that gets no data) and a read of a regular file. The runner's
+# words for the input, the request's number (its row's column) and what the break table says.
+Window = namedtuple("Window", "name input syscall step request target")
+WINDOWS = [
+    Window("open_of_a_fifo_with_no_writer", "fifo", "openat", "open_input", "open_input",
+           "may_wait"),
+    Window("read_of_a_fifo_with_no_data", "silent-fifo", "read", "read", "read", "may_wait"),
+    Window("read_of_a_regular_file", file_of(b"12"), "read", "read", "read", "regular_file"),
+]
+
+
+def symbols(program):
+    """The program's symbols: name -> address."""
+    listed = subprocess.run(["readelf", "-sW", program], stdout=subprocess.PIPE, text=True,
+                            check=True).stdout
+    found = {}
+    for line in listed.splitlines():
+        fields = line.split()
+        if len(fields) == 8 and fields[0][:-1].isdigit() and fields[0].endswith(":"):
+            found[fields[7]] = int(fields[1], 16)
+    return found
+
+
+def window_of(program, objdump):
+    """The addresses of the window's instructions, from its begin label up to (not with) the
+    system call instruction, and that of the instruction after the system call's."""
+    where = symbols(program)
+    begin, call = where["square_waitable_begin"], where["square_waitable_call"]
+    listing = subprocess.run([objdump, "-d", f"--start-address={begin:#x}",
+                              f"--stop-address={call + 16:#x}", program],
+                             stdout=subprocess.PIPE, text=True, check=True).stdout
+    addresses = [int(m, 16) for m in re.findall(r"^\s*([0-9a-f]+):\s", listing, re.M)]
+    positions = [a for a in addresses if a < call]
+    after = min(a for a in addresses if a > call)
+    return positions, after
+
+
+def window_lines(row, positions, after):
+    return "".join(
+        f"window {w.name} {w.input} {getattr(row, w.syscall)} {positions[0]:x} {after:x} " +
+        " ".join(f"{p:x}" for p in positions) + "\n" for w in WINDOWS).encode()
+
+
+WINDOW_RESULT = re.compile(r"square-guest: window (\S+) ([0-9a-f]+) status=(-?\d+) "
+                           r"stdout=([0-9a-f]*) output=(\S+) made=([01])\s*$")
+
+
+def judge_window(window, match):
+    """What is wrong with a break landed in the window, or None: the request is given up
+    unless the break table makes it in full, and the run ends as the break table says."""
+    made = outcome.made_in_full(window.request, window.target)
+    want = outcome.broken(b"12", window.step, made, previous=None)
+    status, stdout = int(match.group(3)), bytes.fromhex(match.group(4))
+    output = match.group(5)
+    wrong = []
+    if status != want.status:
+        wrong.append(f"status {status}, not {want.status}")
+    if stdout != outcome.report(want, {}):
+        wrong.append(f"standard output {stdout!r}")
+    if output != state_of(want.output):
+        wrong.append(f"output.txt {output}, not {state_of(want.output)}")
+    if match.group(6) == "1":
+        wrong.append("the system call was made after the break")
+    return "; ".join(wrong) or None
 
 
 def plan_of(all_cases):
@@ -171,6 +240,7 @@ def main():
     parser.add_argument("--program", action="append", default=[],
                         help="a test program run in the guest, which must exit with 0")
     parser.add_argument("--libraries", help="the root that the test programs' libraries are in")
+    parser.add_argument("--objdump", required=True, help="the processor's objdump")
     parser.add_argument("--timeout", type=int, default=600)
     args = parser.parse_args()
 
@@ -187,10 +257,11 @@ def main():
     kernel = fetched.stdout.strip()
 
     all_cases = shared_cases() + HOST_STATES
+    positions, after = window_of(args.square, args.objdump)
     with tempfile.TemporaryDirectory(prefix="square-kernel-") as work:
         initrd = os.path.join(work, "initrd.cpio")
         files = {"init": initramfs.program(args.runner), "square": initramfs.program(args.square),
-                 "plan": (plan_of(all_cases), 0o644)}
+                 "plan": (plan_of(all_cases) + window_lines(row, positions, after), 0o644)}
         for program in args.program:
             files["programs/" + os.path.basename(program)] = initramfs.program(program)
             files.update(libraries_of(program, args.libraries))
@@ -209,7 +280,7 @@ def main():
         seconds = time.monotonic() - started
     console = booted.stdout.decode("latin-1").replace("\r", "")
 
-    seen, failures, lines = {}, [], console.splitlines()
+    seen, windows, failures, lines = {}, {}, [], console.splitlines()
     for line in lines:
         if "square-guest:" not in line:
             continue
@@ -222,6 +293,12 @@ def main():
                 failures.append(f"unreadable: {line}")
             else:
                 seen[match.group(1)] = match
+        elif line.startswith("square-guest: window "):
+            match = WINDOW_RESULT.match(line)
+            if not match:
+                failures.append(f"unreadable: {line}")
+            else:
+                windows[(match.group(1), int(match.group(2), 16))] = match
         elif line.startswith("square-guest: program "):
             match = PROGRAM.match(line)
             if not match or match.group(2) != "0":
@@ -237,6 +314,14 @@ def main():
         print(f"{'FAIL' if wrong else 'ok  '} {case.name}" + (f": {wrong}" if wrong else ""))
         if wrong:
             failures.append(f"{case.name}: {wrong}")
+    for window in WINDOWS:
+        for position in positions:
+            match = windows.get((window.name, position))
+            wrong = "missing" if match is None else judge_window(window, match)
+            label = f"window {window.name} at {position - positions[0]:+d}"
+            print(f"{'FAIL' if wrong else 'ok  '} {label}" + (f": {wrong}" if wrong else ""))
+            if wrong:
+                failures.append(f"{label}: {wrong}")
     for program in args.program:
         name = "program " + os.path.basename(program)
         print(f"{'ok  ' if name in seen else 'FAIL'} {name}")
@@ -244,8 +329,8 @@ def main():
             failures.append(f"{name}: failed or missing")
     if "square-guest: done" not in console:
         failures.append("the runner never finished")
-    print(f"{row.debian} on {row.kernel}: {len(all_cases)} cases and {len(args.program)} "
-          f"programs in {seconds:.1f} s")
+    print(f"{row.debian} on {row.kernel}: {len(all_cases)} cases, {len(WINDOWS)} windows of "
+          f"{len(positions)} positions and {len(args.program)} programs in {seconds:.1f} s")
     if failures:
         print(console[-6000:])
         raise SystemExit("kernel_suite: " + str(len(failures)) + " failed:\n  " +
