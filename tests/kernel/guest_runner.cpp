@@ -3,7 +3,7 @@
 // lines. It knows nothing of what the program should do, only how to set up a state, disturb a
 // run and look at the result.
 //
-// A line of /plan:  NAME INPUT OUTPUT STDOUT ACTION
+// A line of /plan:  NAME INPUT OUTPUT STDOUT ACTION WHERE
 //   INPUT    none | dir | file:HEX | big:HEX (HEX, then a hole to 3 GiB) | fifo
 //   OUTPUT   none | dir | file:HEX | big (a hole of 3 GiB) | full | null (links to the
 //            devices) | fifo | socket
@@ -12,6 +12,8 @@
 //            (write HEX, then SIGINT once the program waits) | break (SIGINT once it waits) |
 //            drain (read the output FIFO once the program waits) | ignored-break (SIGINT
 //            ignored by the caller, sent once it waits; then "12" into the input FIFO)
+//   WHERE    ram (the initramfs's own root) | disk (the ext4 file system of the guest's disk,
+//            mounted once the modules in /modules are loaded, in the order of their names)
 // A line printed:   square-guest: result NAME status=N stdout=HEX output=STATE input=STATE
 //                   fifo=HEX
 //   status is the exit status, or -N for death by signal N; stdout what reached standard output
@@ -41,6 +43,7 @@
 #include <sys/reboot.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/un.h>
 #include <sys/utsname.h>
@@ -48,6 +51,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -259,7 +263,7 @@ void write_whole(int fd, const std::string& data) {
 
 void run_case(const std::string& line, int number) {
     const std::vector<std::string> fields = words(line);
-    if (fields.size() != 5) {
+    if (fields.size() != 6) {
         say("error unreadable plan line: " + line);
         return;
     }
@@ -268,7 +272,7 @@ void run_case(const std::string& line, int number) {
     const std::string action = kind_of(fields[4]);
     const std::string sent = value_of(fields[4]);
 
-    const std::string folder = "/work/" + std::to_string(number);
+    const std::string folder = (fields[5] == "disk" ? "/disk/" : "/work/") + std::to_string(number);
     int socket_fd = -1;
     if (mkdir(folder.c_str(), 0755) != 0 || chdir(folder.c_str()) != 0 ||
         !set_up_input(fields[1]) || !set_up_output(fields[2], socket_fd)) {
@@ -556,6 +560,32 @@ void run_window(const std::string& line, int& number_of_case) {
     }
 }
 
+// Loads the kernel modules that the disk needs, then mounts it on /disk.
+void mount_disk() {
+    DIR* modules = opendir("/modules");
+    if (modules == nullptr) return;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(modules))
+        if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    closedir(modules);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const int fd = open(("/modules/" + name).c_str(), O_RDONLY);
+        const std::string image = fd >= 0 ? read_all(fd) : std::string();
+        if (fd >= 0) close(fd);
+        if (syscall(SYS_init_module, image.data(), image.size(), "") != 0 && errno != EEXIST)
+            fail("loading " + name);
+    }
+    mkdir("/disk", 0755);
+    struct stat st;
+    for (int tries = 0; tries < 500 && stat("/dev/vda", &st) != 0; ++tries)
+        pause_ms(20);
+    if (mount("/dev/vda", "/disk", "ext4", 0, nullptr) != 0) {
+        fail("mounting /dev/vda");
+        rmdir("/disk"); // the cases on the disk fail rather than run in the initramfs
+    }
+}
+
 void run_program(const std::string& name) {
     int out_pipe[2];
     if (pipe(out_pipe) != 0) return;
@@ -596,6 +626,7 @@ int main() {
     mount("devtmpfs", "/dev", "devtmpfs", 0, nullptr);
     mount("proc", "/proc", "proc", 0, nullptr);
     mkdir("/work", 0755);
+    mount_disk();
     signal(SIGPIPE, SIG_IGN);
 
     utsname system{};
@@ -630,8 +661,9 @@ int main() {
         for (const std::string& name : names)
             run_program(name);
     }
-    say("done");
     sync();
+    umount("/disk");
+    say("done");
     // The machine runs with -no-reboot: a restart ends it on every processor.
     reboot(RB_AUTOBOOT);
     return 0;

@@ -9,6 +9,7 @@ on a case that fails or is missing, a line it cannot read, a guest that does not
 time, or a kernel it cannot have."""
 
 import argparse
+import lzma
 import os
 import re
 import subprocess
@@ -32,7 +33,8 @@ SITES, CASES = cases.load()
 # A case of the guest: how it is set up and disturbed (the runner's words: see
 # guest_runner.cpp), and what the run must give. stdout is the exact bytes, or Prefix(bytes):
 # any beginning of them.
-Case = namedtuple("Case", "name input output stdout_kind action status stdout output_after fifo")
+Case = namedtuple("Case", "name input output stdout_kind action status stdout output_after fifo "
+                         "where", defaults=("ram",))
 Prefix = namedtuple("Prefix", "whole")
 
 
@@ -154,9 +156,63 @@ def judge_window(window, match):
     return "; ".join(wrong) or None
 
 
+# The files past 2 GiB once more on the ext4 file system of a disk: a 32-bit program's open
+# without O_LARGEFILE is refused there (EOVERFLOW), where the initramfs's root lets it pass.
+ON_DISK = [c._replace(name=c.name + "_on_disk", where="disk") for c in HOST_STATES
+           if "past_2_gib" in c.name]
+
+
 def plan_of(all_cases):
-    return "".join(f"{c.name} {c.input} {c.output} {c.stdout_kind} {c.action}\n"
+    return "".join(f"{c.name} {c.input} {c.output} {c.stdout_kind} {c.action} {c.where}\n"
                    for c in all_cases).encode()
+
+
+# The modules that give the guest its disk and the file system on it, by name; each is loaded
+# after those it depends on. A module the kernel has built in has no file.
+DISK_MODULES = {"virtio-blk-pci": ["virtio_pci", "virtio_blk", "crc32c_generic", "ext4"],
+                "virtio-blk-device": ["virtio_mmio", "virtio_blk", "crc32c_generic", "ext4"],
+                "virtio-blk-ccw": ["virtio_ccw", "virtio_blk", "crc32c_generic", "ext4"]}
+
+
+def modules_of(kernel, disk):
+    """The kernel's modules for `disk`, with what they depend on, in an order to load them:
+    initramfs files /modules/NN-NAME.ko, decompressed."""
+    root = kernel[:kernel.index("/boot/")]
+    files = {}
+    for tree in ("lib/modules", "usr/lib/modules"):
+        for folder, _, names in os.walk(os.path.join(root, tree)):
+            for name in names:
+                if name.endswith((".ko", ".ko.xz")):
+                    files[name.split(".ko")[0].replace("-", "_")] = os.path.join(folder, name)
+    order = []
+
+    def add(name):
+        name = name.replace("-", "_")
+        if name in order or name not in files:
+            return
+        data = read_module(files[name])
+        found = re.search(rb"(?:^|\0)depends=([^\0]*)\0", data)
+        for needed in (found.group(1).decode().split(",") if found and found.group(1) else []):
+            add(needed)
+        order.append(name)
+
+    for name in DISK_MODULES[disk]:
+        add(name)
+    return {f"modules/{n:02d}-{name}.ko": (read_module(files[name]), 0o644)
+            for n, name in enumerate(order)}
+
+
+def read_module(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    return lzma.decompress(data) if path.endswith(".xz") else data
+
+
+def disk_image(path):
+    """An empty ext4 file system of 64 MiB, made on the host."""
+    with open(path, "wb") as f:
+        f.truncate(64 << 20)
+    subprocess.run(["mke2fs", "-q", "-F", "-t", "ext4", path], check=True)
 
 
 RESULT = re.compile(r"square-guest: result (\S+) status=(-?\d+) stdout=([0-9a-f]*) "
@@ -221,9 +277,10 @@ def libraries_of(program, root):
     return files
 
 
-def qemu_command(row, kernel, initrd):
+def qemu_command(row, kernel, initrd, disk):
     command = [row.system, "-M", row.machine, "-m", "512", "-nographic", "-no-reboot",
                "-kernel", kernel, "-initrd", initrd,
+               "-drive", f"file={disk},format=raw,if=none,id=disk", "-device", f"{row.disk},drive=disk",
                "-append", f"console={row.console} quiet loglevel=1 panic=-1"]
     if row.vcpu != "-":
         command += ["-cpu", row.vcpu]
@@ -256,18 +313,21 @@ def main():
     print(fetched.stderr.strip().splitlines()[-1], flush=True)
     kernel = fetched.stdout.strip()
 
-    all_cases = shared_cases() + HOST_STATES
+    all_cases = shared_cases() + HOST_STATES + ON_DISK
     positions, after = window_of(args.square, args.objdump)
     with tempfile.TemporaryDirectory(prefix="square-kernel-") as work:
         initrd = os.path.join(work, "initrd.cpio")
         files = {"init": initramfs.program(args.runner), "square": initramfs.program(args.square),
                  "plan": (plan_of(all_cases) + window_lines(row, positions, after), 0o644)}
+        files.update(modules_of(kernel, row.disk))
+        disk = os.path.join(work, "disk.img")
+        disk_image(disk)
         for program in args.program:
             files["programs/" + os.path.basename(program)] = initramfs.program(program)
             files.update(libraries_of(program, args.libraries))
         initramfs.write(initrd, files, directories=["dev", "proc", "programs"])
 
-        command = qemu_command(row, kernel, initrd)
+        command = qemu_command(row, kernel, initrd, disk)
         print(" ".join(command), flush=True)
         started = time.monotonic()
         try:
