@@ -23,7 +23,7 @@
 //   window NAME INPUT NUMBER BEGIN AFTER POSITION...
 //   INPUT    fifo (no writer) | silent-fifo (a writer that sends nothing) | file:HEX
 //   The program is stopped at BEGIN (hex address) as it makes system call NUMBER, then at each
-//   POSITION (hex addresses from BEGIN up to the system call instruction) in a run of its own,
+//   POSITION (hex addresses from BEGIN to the system call instruction) in a run of its own,
 //   and SIGINT is delivered there. AFTER is the instruction after the system call's, reached
 //   only if the call was made.
 //   square-guest: window NAME POSITION status=N stdout=HEX output=STATE made=0|1
@@ -416,16 +416,30 @@ void remove(pid_t pid, const Breakpoint& breakpoint) {
     ptrace(PTRACE_POKETEXT, pid, breakpoint.address, reinterpret_cast<void*>(breakpoint.saved));
 }
 
+// Waits for the traced program to stop or end, for at most 20 s.
+bool wait_for_stop(pid_t pid, int& wait_status) {
+    for (int waited_ms = 0; waited_ms < 20000; waited_ms += 5) {
+        if (waitpid(pid, &wait_status, WNOHANG) == pid) return true;
+        pause_ms(5);
+    }
+    return false;
+}
+
 // Runs the stopped program on, `signal` delivered, until it stops at a breakpoint (true; the
 // program counter put back on the breakpoint's instruction where the trap went past it) or
-// ends (false, `ended` its wait status). Other signals are passed on.
+// ends (false, `ended` its wait status; killed when it neither stops nor ends in time). Other
+// signals are passed on.
 bool run_to_breakpoint(pid_t pid, int signal, Registers& registers, int& ended) {
     for (;;) {
         if (ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(long{signal})) != 0)
             return false;
         signal = 0;
         int wait_status = 0;
-        if (waitpid(pid, &wait_status, 0) != pid) return false;
+        if (!wait_for_stop(pid, wait_status)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &ended, 0);
+            return false;
+        }
         if (WIFEXITED(wait_status) || WIFSIGNALED(wait_status)) {
             ended = wait_status;
             return false;

@@ -89,7 +89,7 @@ HOST_STATES = [
 
 
 # The break landing at each instruction of the break-aware system call's window, from its begin
-# label up to the system call instruction: a request that would wait (the open of a FIFO with
+# label to the system call instruction, before it is carried out: a request that would wait (the open of a FIFO with
 # no writer, a read of a FIFO that gets no data) and a read of a regular file. The runner's
 # words for the input, the request's number (its row's column) and what the break table says.
 Window = namedtuple("Window", "name input syscall step request target")
@@ -114,15 +114,15 @@ def symbols(program):
 
 
 def window_of(program, objdump):
-    """The addresses of the window's instructions, from its begin label up to (not with) the
-    system call instruction, and that of the instruction after the system call's."""
+    """The addresses of the window's instructions, from its begin label to the system call
+    instruction itself, and that of the instruction after the system call's."""
     where = symbols(program)
     begin, call = where["square_waitable_begin"], where["square_waitable_call"]
     listing = subprocess.run([objdump, "-d", f"--start-address={begin:#x}",
                               f"--stop-address={call + 16:#x}", program],
                              stdout=subprocess.PIPE, text=True, check=True).stdout
     addresses = [int(m, 16) for m in re.findall(r"^\s*([0-9a-f]+):\s", listing, re.M)]
-    positions = [a for a in addresses if a < call]
+    positions = [a for a in addresses if a <= call]
     after = min(a for a in addresses if a > call)
     return positions, after
 
