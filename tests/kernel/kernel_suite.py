@@ -47,44 +47,59 @@ def state_of(field):
     return {None: "none", "dir": "dir"}.get(field) if not isinstance(field, bytes) else file_of(field)
 
 
-def report(code, site):
-    return cases.report_line(code, SITES[site])
-
-
 def shared_cases():
     return [Case(c.name, state_of(c.input), state_of(c.output_before), "pipe", "run", c.status,
                  c.report, state_of(c.output_after), b"") for c in CASES]
 
 
+# What output.txt is after a run when it was a device, a socket or a FIFO: still that.
+KEPT_OUTPUT = {"full": "link", "null": "link", "socket": "socket", "fifo": "fifo"}
+
+
+def state(name, inp, output, stdout_kind, action, want, whole_report=True, fifo=b""):
+    """A case whose result is an outcome of the tests' one model of the program's outcomes
+    (tests/lib/outcome.py): its status, its report (or, where a break
+    may stop it, any beginning of it) and what output.txt then holds."""
+    line = outcome.report(want, SITES)
+    return Case(name, inp, output, stdout_kind, action, want.status,
+                line if whole_report else Prefix(line),
+                KEPT_OUTPUT.get(output) or state_of(want.output), fifo)
+
+
 # What a real file system, a device, a FIFO, a socket and a pipe do to a run, and breaks while
 # the program waits on them.
+FIFO = "fifo"
 HOST_STATES = [
-    Case("output_full_device", file_of(b"12"), "full", "pipe", "run",
-         101, report(101, "write"), "link", b""),
-    Case("output_null_device", file_of(b"-12"), "null", "pipe", "run", 0, b"", "link", b""),
-    Case("output_a_socket", file_of(b"12"), "socket", "pipe", "run",
-         152, report(152, "open_output"), "socket", b""),
-    Case("input_a_fifo", "fifo", "none", "pipe", "feed:" + b"12".hex(),
-         0, b"", file_of(b"144"), b""),
-    Case("output_a_fifo", file_of(b"12"), "fifo", "pipe", "drain", 0, b"", "fifo", b"144"),
-    Case("old_output_past_2_gib_replaced", file_of(b"12 "), "big", "pipe", "run",
-         0, b"", file_of(b"144"), b""),
-    Case("input_past_2_gib_read", "big:" + b"12 ".hex(), "none", "pipe", "run",
-         0, b"", file_of(b"144"), b""),
-    Case("report_to_a_full_non_blocking_pipe", file_of(b"abc"), "none", "fullpipe-nonblocking",
-         "run", 106, report(106, "read"), file_of(b""), b""),
-    Case("break_while_the_read_waits", "fifo", "none", "pipe", "feed-break:" + b"12".hex(),
-         255, b"", file_of(b""), b""),
-    Case("break_while_the_open_waits_for_a_writer", "fifo", "none", "pipe", "break",
-         255, b"", "none", b""),
-    Case("break_while_the_create_waits_for_a_reader", file_of(b"12"), "fifo", "pipe", "break",
-         255, b"", "fifo", b""),
-    Case("break_while_the_report_waits_for_room", file_of(b"abc"), "none",
-         "fullpipe-nonblocking", "break", 106, Prefix(report(106, "read")), file_of(b""), b""),
-    Case("late_break_as_the_report_waits_on_a_full_pipe", file_of(b"abc"), "none", "fullpipe",
-         "break", 106, Prefix(report(106, "read")), file_of(b""), b""),
-    Case("break_ignored_by_the_caller", "fifo", "none", "pipe", "ignored-break",
-         0, b"", file_of(b"144"), b""),
+    state("output_full_device", file_of(b"12"), "full", "pipe", "run",
+          outcome.failed(b"12", "write", 101)),
+    state("output_null_device", file_of(b"-12"), "null", "pipe", "run",
+          outcome.normal(b"-12")),
+    # ENXIO, as from a FIFO with no reader, but no reader will ever come: no waiting.
+    state("output_a_socket", file_of(b"12"), "socket", "pipe", "run",
+          outcome.failed(b"12", "open_output", 152)),
+    state("input_a_fifo", FIFO, "none", "pipe", "feed:" + b"12".hex(),
+          outcome.normal(b"12")),
+    state("output_a_fifo", file_of(b"12"), FIFO, "pipe", "drain", outcome.normal(b"12"),
+          fifo=outcome.normal(b"12").output),
+    state("old_output_past_2_gib_replaced", file_of(b"12 "), "big", "pipe", "run",
+          outcome.normal(b"12 ")),
+    state("input_past_2_gib_read", "big:" + b"12 ".hex(), "none", "pipe", "run",
+          outcome.normal(b"12 ")),
+    state("report_to_a_full_non_blocking_pipe", file_of(b"abc"), "none",
+          "fullpipe-nonblocking", "run", outcome.normal(b"abc")),
+    state("break_while_the_read_waits", FIFO, "none", "pipe", "feed-break:" + b"12".hex(),
+          outcome.broken(b"12", "read", made=False)),
+    state("break_while_the_open_waits_for_a_writer", FIFO, "none", "pipe", "break",
+          outcome.broken(b"12", "open_input", made=False, previous=None)),
+    state("break_while_the_create_waits_for_a_reader", file_of(b"12"), FIFO, "pipe",
+          "break", outcome.broken(b"12", "open_output", made=False)),
+    # Breaks once the run is ending: the report gives up waiting, the outcome stays.
+    state("break_while_the_report_waits_for_room", file_of(b"abc"), "none",
+          "fullpipe-nonblocking", "break", outcome.normal(b"abc"), whole_report=False),
+    state("late_break_as_the_report_waits_on_a_full_pipe", file_of(b"abc"), "none",
+          "fullpipe", "break", outcome.normal(b"abc"), whole_report=False),
+    state("break_ignored_by_the_caller", FIFO, "none", "pipe", "ignored-break",
+          outcome.normal(b"12")),
 ]
 
 
