@@ -261,6 +261,29 @@ void write_whole(int fd, const std::string& data) {
     }
 }
 
+// Starts /square with the write end of `out_pipe` as standard output, /dev/null as standard
+// input and error, and no environment, once `prepare` has run in the new process; the write
+// end is closed here.
+template <typename Prepare>
+pid_t start_square(const int (&out_pipe)[2], Prepare prepare) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int nothing = open("/dev/null", O_RDWR);
+        dup2(nothing, 0);
+        dup2(out_pipe[1], 1);
+        dup2(nothing, 2);
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        prepare();
+        char* const argv[] = {const_cast<char*>("/square"), nullptr};
+        char* const envp[] = {nullptr};
+        execve("/square", argv, envp);
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    return pid;
+}
+
 void run_case(const std::string& line, int number) {
     const std::vector<std::string> fields = words(line);
     if (fields.size() != 6) {
@@ -290,21 +313,9 @@ void run_case(const std::string& line, int number) {
     if (stdout_kind == "fullpipe-nonblocking")
         fcntl(out_pipe[1], F_SETFL, fcntl(out_pipe[1], F_GETFL) | O_NONBLOCK);
 
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int nothing = open("/dev/null", O_RDWR);
-        dup2(nothing, 0);
-        dup2(out_pipe[1], 1);
-        dup2(nothing, 2);
-        close(out_pipe[0]);
-        close(out_pipe[1]);
+    const pid_t pid = start_square(out_pipe, [&] {
         if (action == "ignored-break") signal(SIGINT, SIG_IGN);
-        char* const argv[] = {const_cast<char*>("/square"), nullptr};
-        char* const envp[] = {nullptr};
-        execve("/square", argv, envp);
-        _exit(127);
-    }
-    close(out_pipe[1]);
+    });
 
     bool in_time = true;
     std::string from_fifo;
@@ -485,22 +496,10 @@ void land_break(const std::vector<std::string>& fields, const std::string& posit
     }
     int out_pipe[2];
     if (pipe(out_pipe) != 0) return;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int nothing = open("/dev/null", O_RDWR);
-        dup2(nothing, 0);
-        dup2(out_pipe[1], 1);
-        dup2(nothing, 2);
-        close(out_pipe[0]);
-        close(out_pipe[1]);
+    const pid_t pid = start_square(out_pipe, [&] {
         if (writer >= 0) close(writer);
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        char* const argv[] = {const_cast<char*>("/square"), nullptr};
-        char* const envp[] = {nullptr};
-        execve("/square", argv, envp);
-        _exit(127);
-    }
-    close(out_pipe[1]);
+    });
     int wait_status = 0;
     waitpid(pid, &wait_status, 0); // stopped at the exec
     ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(long{PTRACE_O_EXITKILL}));
