@@ -1,8 +1,10 @@
 """Boots one processor's own Debian kernel under qemu-system with the program, its guest runner
-(the guest's /init) and the stubs' unit test, and judges what the runner saw: every case of the
-shared table, the states of a real file system and the breaks below, and the unit test.
+(the guest's /init), the stubs' unit test and an ext4 disk, and judges what the runner saw:
+every case of the shared table, the states of a real file system and the breaks below, the
+break landed at each instruction of the break window, and the unit test.
 
-    kernel_suite.py DEBIAN-ARCH --square PROGRAM --runner RUNNER [--program TEST]...
+    kernel_suite.py DEBIAN-ARCH --square PROGRAM --runner RUNNER --objdump OBJDUMP
+                    [--program TEST --libraries ROOT]...
 
 The kernel comes from the package registry through tools/fetch-kernel (cached). The suite fails
 on a case that fails or is missing, a line it cannot read, a guest that does not power off in
