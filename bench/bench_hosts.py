@@ -10,7 +10,8 @@ both, N pairs in each series; a series gives the ratio of the medians. Before it
 checks under Wine's relay trace that the two call the same KERNEL32 functions in the same
 order.
 MS-DOS, in DOSBox: the instructions one run executes, counted exactly by COUNT.COM (which runs
-the program under the trap flag; an interrupt 21h request counts as one instruction). DOSBox
+the program under the trap flag; an interrupt 21h request counts as one instruction), which
+also lists the interrupt 21h requests made: the floor's must be SQUARE.COM's, AX for AX. DOSBox
 carries out DOS itself in its own code, so this is all of the run's emulated work. And the
 wall time of one run at DOSBox's default cycles: a session of 10,000 runs of each program,
 less one of as many runs of a .COM that only exits, in rounds that change the sessions'
@@ -32,6 +33,8 @@ from bench import (DOC, ROOT, Printed, at_least_one, need, progress, row, sh,
 
 GOALS = {"windows": 1.01, "dos": 3.0, "dos wall": 1.2, "dos size": 4096}
 DOS_RUNS = 10000
+# The interrupt 21h functions (AH, in hexadecimal) that take an argument in AL.
+AL_MATTERS = {"25", "35", "3D", "44", "4C"}
 QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 WINE64_LOADER = "/usr/lib/wine/wine64"
 
@@ -163,16 +166,23 @@ def dos(work, rounds):
     with open(os.path.join(drive, "INPUT.TXT"), "wb") as f:
         f.write(b"12\r\n")
 
-    progress("counting the instructions of a run in DOSBox")
+    progress("counting the instructions and the requests of a run in DOSBox")
     dosbox(drive, ["COUNT SQUARE.COM>SQUARE.TXT", "COPY OUTPUT.TXT SQUARE.OUT",
                    "COUNT FLOOR.COM>FLOOR.TXT", "COPY OUTPUT.TXT FLOOR.OUT"])
-    counts = []
+    counts, requests = [], []
     for name in ("SQUARE", "FLOOR"):
         with open(os.path.join(drive, name + ".OUT"), "rb") as f:
             if f.read() != b"144":
                 raise SystemExit(f"{name}.COM did not write 144 in DOSBox")
         with open(os.path.join(drive, name + ".TXT")) as f:
-            counts.append(int(f.read()))
+            count, made = f.read().splitlines()
+        counts.append(int(count))
+        requests.append(made.split())
+    # The interrupt 21h requests as COUNT.COM saw them made: the function (AH), with AL where
+    # DOS reads it (the vector, the IOCTL subfunction, the access mode, the exit code).
+    requests = [[r if r[:2] in AL_MATTERS else r[:2] for r in made] for made in requests]
+    if requests[0] != requests[1] or not requests[0]:
+        raise SystemExit(f"bench: FLOOR.COM makes {requests[1]}, SQUARE.COM {requests[0]}")
     row("MS-DOS: instructions of one run on \"12\", in DOSBox (vs floor)", counts[0], counts[1],
         "instructions", GOALS["dos"])
 

@@ -1,7 +1,9 @@
 // COUNT.COM PROGRAM.COM: runs the .COM program named, in the current directory, one
 // instruction at a time, and writes to standard output how many instructions it ran, from its
-// first to its exit request. Interrupt 21h requests are counted as the one instruction that
-// makes them (DOS itself is not traced), so the count is the program's own work.
+// first to its exit request, then a line of the interrupt 21h requests it made, in order: the
+// AX of each, in hexadecimal (the first 64). Interrupt 21h requests are counted as the one
+// instruction that makes them (DOS itself is not traced), so the count is the program's own
+// work.
 //
 // It loads the program without starting it (EXEC, AL=1), points the program's terminate
 // address back here, and enters it with the trap flag set: the interrupt 1 handler counts.
@@ -103,6 +105,35 @@ done:
     sub %di, %cx
     mov %di, %dx
     int $0x21
+
+    // The requests: four hexadecimal digits and a blank each, then CR LF.
+    mov $requests, %si
+    mov $line, %di
+6:  cmp request_end, %si
+    jae 9f
+    lodsw
+    mov $4, %cx
+7:  rol $4, %ax
+    mov %al, %bl
+    and $0x0F, %bl
+    add $'0', %bl
+    cmp $'9', %bl
+    jbe 8f
+    add $'A' - '9' - 1, %bl
+8:  mov %bl, (%di)
+    inc %di
+    loop 7b
+    movb $' ', (%di)
+    inc %di
+    jmp 6b
+9:  movw $0x0A0D, (%di)
+    add $2, %di
+    mov $0x40, %ah
+    mov $1, %bx
+    mov %di, %cx
+    mov $line, %dx
+    sub %dx, %cx
+    int $0x21
     mov $0x4C00, %ax
     int $0x21
 
@@ -113,6 +144,23 @@ failed:
 on_trap:
     addw $1, %cs:count
     adcw $0, %cs:count + 2
+    // The instruction about to run, from the return address: an INT 21h (CD 21) is noted
+    // with the AX it is made with.
+    push %bp
+    mov %sp, %bp
+    push %ds
+    push %si
+    lds 2(%bp), %si
+    cmpw $0x21CD, (%si)
+    jne 1f
+    mov %cs:request_end, %si
+    cmp $requests_full, %si
+    jae 1f
+    mov %ax, %cs:(%si)
+    addw $2, %cs:request_end
+1:  pop %si
+    pop %ds
+    pop %bp
     iret
 
     .balign 2
@@ -129,6 +177,11 @@ empty_tail: .byte 0, 13
 empty_fcb: .skip 16
 digits: .skip 10
 digits_end: .byte 13, 10
+    .balign 2
+request_end: .word requests
+requests: .skip 128
+requests_full:
+line: .skip 64 * 5 + 2
     .balign 2
     .skip 512
 stack_top:

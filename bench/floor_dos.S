@@ -1,6 +1,6 @@
 // The MS-DOS floor: a .COM file that makes the same 15 interrupt 21h requests as SQUARE.COM on
 // a normal run and nothing else: the break and critical-error vectors read, set and put back,
-// the device query, the opens, two 128-byte reads, the write and the closes.
+// the device query, the opens, one 128-byte read, the write and the closes.
     .code16
     .text
     .globl _start
@@ -41,7 +41,7 @@ _start:
     // The number: digits, and a sign anywhere, as the floor of Linux reads it.
     xor %si, %si            // value
     xor %di, %di            // negative
-1:  mov $0x3F, %ah
+    mov $0x3F, %ah
     mov in, %bx
     mov $128, %cx
     mov $buffer, %dx
@@ -61,7 +61,6 @@ _start:
     add %ax, %si
 5:  inc %bx
     loop 2b
-    jmp 1b
 4:  mov $0x3E, %ah
     mov in, %bx
     int $0x21
