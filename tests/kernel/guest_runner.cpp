@@ -4,7 +4,8 @@
 // run and look at the result.
 //
 // A line of /plan:  NAME INPUT OUTPUT STDOUT ACTION WHERE
-//   INPUT    none | dir | file:HEX | big:HEX (HEX, then a hole to 3 GiB) | fifo
+//   INPUT    none | dir | file:HEX | big:HEX (HEX, then a hole to 3 GiB) | fifo (no writer) |
+//            silent-fifo (a FIFO whose writer, the runner, sends nothing)
 //   OUTPUT   none | dir | file:HEX | big (a hole of 3 GiB) | full | null (links to the
 //            devices) | fifo | socket
 //   STDOUT   pipe | fullpipe (a pipe left full) | fullpipe-nonblocking (and made non-blocking)
@@ -21,7 +22,7 @@
 //   too big to print.
 // A line of /plan may also be a break-window case, run under ptrace:
 //   window NAME INPUT NUMBER BEGIN AFTER POSITION...
-//   INPUT    fifo (no writer) | silent-fifo (a writer that sends nothing) | file:HEX
+//   INPUT    as above
 //   The program is stopped at BEGIN (hex address) as it makes system call NUMBER, then at each
 //   POSITION (hex addresses from BEGIN to the system call instruction) in a run of its own,
 //   and SIGINT is delivered there. AFTER is the instruction after the system call's, reached
@@ -35,8 +36,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/mount.h>
 #include <sys/ptrace.h>
@@ -122,16 +121,34 @@ std::string state_of(const char* name) {
     return "file:" + hex(data);
 }
 
-std::vector<std::string> words(const std::string& line) {
+// The pieces of `text` between the separators, empty ones left out.
+std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> out;
     size_t at = 0;
-    while (at < line.size()) {
-        const size_t end = line.find(' ', at);
-        const size_t stop = end == std::string::npos ? line.size() : end;
-        if (stop > at) out.push_back(line.substr(at, stop - at));
+    while (at < text.size()) {
+        const size_t end = text.find(separator, at);
+        const size_t stop = end == std::string::npos ? text.size() : end;
+        if (stop > at) out.push_back(text.substr(at, stop - at));
         at = stop + 1;
     }
     return out;
+}
+
+// The names in a folder but . and .., in order; none when there is no such folder.
+std::vector<std::string> names_in(const char* folder) {
+    std::vector<std::string> names;
+    if (DIR* listing = opendir(folder)) {
+        while (dirent* entry = readdir(listing))
+            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+        closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Makes a fresh folder for a case and enters it.
+bool enter_new_folder(const std::string& folder) {
+    return mkdir(folder.c_str(), 0755) == 0 && chdir(folder.c_str()) == 0;
 }
 
 // "kind:value" split at its first colon.
@@ -144,11 +161,17 @@ std::string value_of(const std::string& field) {
     return colon == std::string::npos ? "" : unhex(field.substr(colon + 1));
 }
 
-bool set_up_input(const std::string& field) {
+// `writer`: for a silent FIFO, the runner's own end, open for writing and sending nothing.
+bool set_up_input(const std::string& field, int& writer) {
     const std::string kind = kind_of(field);
     if (kind == "none") return true;
     if (kind == "dir") return mkdir("input.txt", 0755) == 0;
     if (kind == "fifo") return mkfifo("input.txt", 0644) == 0;
+    if (kind == "silent-fifo") {
+        if (mkfifo("input.txt", 0644) != 0) return false;
+        writer = open("input.txt", O_RDWR);
+        return writer >= 0;
+    }
     if (kind == "file") return put_file("input.txt", value_of(field));
     if (kind == "big")
         return put_file("input.txt", value_of(field)) && truncate("input.txt", BIG) == 0;
@@ -285,7 +308,7 @@ pid_t start_square(const int (&out_pipe)[2], Prepare prepare) {
 }
 
 void run_case(const std::string& line, int number) {
-    const std::vector<std::string> fields = words(line);
+    const std::vector<std::string> fields = split(line, ' ');
     if (fields.size() != 6) {
         say("error unreadable plan line: " + line);
         return;
@@ -297,8 +320,9 @@ void run_case(const std::string& line, int number) {
 
     const std::string folder = (fields[5] == "disk" ? "/disk/" : "/work/") + std::to_string(number);
     int socket_fd = -1;
-    if (mkdir(folder.c_str(), 0755) != 0 || chdir(folder.c_str()) != 0 ||
-        !set_up_input(fields[1]) || !set_up_output(fields[2], socket_fd)) {
+    int writer = -1;
+    if (!enter_new_folder(folder) || !set_up_input(fields[1], writer) ||
+        !set_up_output(fields[2], socket_fd)) {
         fail("setting up " + name);
         return;
     }
@@ -314,12 +338,12 @@ void run_case(const std::string& line, int number) {
         fcntl(out_pipe[1], F_SETFL, fcntl(out_pipe[1], F_GETFL) | O_NONBLOCK);
 
     const pid_t pid = start_square(out_pipe, [&] {
+        if (writer >= 0) close(writer);
         if (action == "ignored-break") signal(SIGINT, SIG_IGN);
     });
 
     bool in_time = true;
     std::string from_fifo;
-    int writer = -1;
     if (action == "feed" || action == "feed-break") {
         writer = open("input.txt", O_WRONLY);
         write_whole(writer, sent);
@@ -471,18 +495,6 @@ void back_on(pid_t pid, Registers& registers, unsigned long address) {
     }
 }
 
-bool set_up_window_input(const std::string& field, int& writer) {
-    const std::string kind = kind_of(field);
-    if (kind == "fifo") return mkfifo("input.txt", 0644) == 0;
-    if (kind == "silent-fifo") {
-        if (mkfifo("input.txt", 0644) != 0) return false;
-        writer = open("input.txt", O_RDWR);
-        return writer >= 0;
-    }
-    if (kind == "file") return put_file("input.txt", value_of(field));
-    return false;
-}
-
 // One run, stopped at `position` of the window of system call `number`, where SIGINT lands.
 void land_break(const std::vector<std::string>& fields, const std::string& position, int number) {
     const std::string& name = fields[1];
@@ -490,7 +502,7 @@ void land_break(const std::vector<std::string>& fields, const std::string& posit
     const unsigned long after = std::stoul(fields[5], nullptr, 16);
     const unsigned long at = std::stoul(position, nullptr, 16);
     int writer = -1;
-    if (!set_up_window_input(fields[2], writer)) {
+    if (!set_up_input(fields[2], writer)) {
         fail("setting up " + name);
         return;
     }
@@ -556,7 +568,7 @@ void land_break(const std::vector<std::string>& fields, const std::string& posit
 }
 
 void run_window(const std::string& line, int& number_of_case) {
-    const std::vector<std::string> fields = words(line);
+    const std::vector<std::string> fields = split(line, ' ');
     if (fields.size() < 7) {
         say("error unreadable plan line: " + line);
         return;
@@ -564,7 +576,7 @@ void run_window(const std::string& line, int& number_of_case) {
     const int number = std::stoi(fields[3]);
     for (size_t i = 6; i < fields.size(); ++i) {
         const std::string folder = "/work/" + std::to_string(++number_of_case);
-        if (mkdir(folder.c_str(), 0755) != 0 || chdir(folder.c_str()) != 0) {
+        if (!enter_new_folder(folder)) {
             fail("making " + folder);
             return;
         }
@@ -575,13 +587,8 @@ void run_window(const std::string& line, int& number_of_case) {
 
 // Loads the kernel modules that the disk needs, then mounts it on /disk.
 void mount_disk() {
-    DIR* modules = opendir("/modules");
-    if (modules == nullptr) return;
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(modules))
-        if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-    closedir(modules);
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string> names = names_in("/modules");
+    if (names.empty()) return;
     for (const std::string& name : names) {
         const int fd = open(("/modules/" + name).c_str(), O_RDONLY);
         const std::string image = fd >= 0 ? read_all(fd) : std::string();
@@ -622,15 +629,9 @@ void run_program(const std::string& name) {
     waitpid(pid, &wait_status, 0);
     const int status = status_of(wait_status);
     say("program " + name + " status=" + std::to_string(status));
-    if (status != 0) {
-        size_t at = 0;
-        while (at < output.size()) {
-            const size_t end = output.find('\n', at);
-            const size_t stop = end == std::string::npos ? output.size() : end;
-            say("output " + output.substr(at, stop - at));
-            at = stop + 1;
-        }
-    }
+    if (status != 0)
+        for (const std::string& line : split(output, '\n'))
+            say("output " + line);
 }
 
 } // namespace
@@ -653,27 +654,16 @@ int main() {
         const std::string text = read_all(plan);
         close(plan);
         int number = 0;
-        size_t at = 0;
-        while (at < text.size()) {
-            const size_t end = text.find('\n', at);
-            const size_t stop = end == std::string::npos ? text.size() : end;
-            const std::string line = text.substr(at, stop - at);
+        for (const std::string& line : split(text, '\n')) {
             if (line.rfind("window ", 0) == 0) {
                 run_window(line, number);
-            } else if (!line.empty()) {
+            } else {
                 run_case(line, ++number);
             }
-            at = stop + 1;
         }
     }
-    if (DIR* programs = opendir("/programs")) {
-        std::vector<std::string> names;
-        while (dirent* entry = readdir(programs))
-            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-        closedir(programs);
-        for (const std::string& name : names)
-            run_program(name);
-    }
+    for (const std::string& name : names_in("/programs"))
+        run_program(name);
     sync();
     umount("/disk");
     say("done");
