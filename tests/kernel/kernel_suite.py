@@ -46,7 +46,9 @@ def file_of(data):
 
 def state_of(field):
     """A file state of the shared table in the runner's words."""
-    return {None: "none", "dir": "dir"}.get(field) if not isinstance(field, bytes) else file_of(field)
+    if isinstance(field, bytes):
+        return file_of(field)
+    return {None: "none", "dir": "dir"}[field]
 
 
 def shared_cases():
@@ -60,13 +62,23 @@ KEPT_OUTPUT = {"full": "link", "null": "link", "socket": "socket", "fifo": "fifo
 
 def state(name, inp, output, stdout_kind, action, want, whole_report=True, fifo=b""):
     """A case whose result is an outcome of the tests' one model of the program's outcomes
-    (tests/lib/outcome.py): its status, its report (or, where a break
-    may stop it, any beginning of it) and what output.txt then holds."""
+    (tests/lib/outcome.py): its status, its report (or, where a break may stop it, any
+    beginning of it) and what output.txt then holds."""
     line = outcome.report(want, SITES)
     return Case(name, inp, output, stdout_kind, action, want.status,
                 line if whole_report else Prefix(line),
                 KEPT_OUTPUT.get(output) or state_of(want.output), fifo)
 
+
+# Files past 2 GiB: a 32-bit program's open without O_LARGEFILE is refused on a disk file system
+# (EOVERFLOW), where the initramfs's root lets it pass. They run on both.
+LARGE_FILES = [
+    state("old_output_past_2_gib_replaced", file_of(b"12 "), "big", "pipe", "run",
+          outcome.normal(b"12 ")),
+    state("input_past_2_gib_read", "big:" + b"12 ".hex(), "none", "pipe", "run",
+          outcome.normal(b"12 ")),
+]
+ON_DISK = [c._replace(name=c.name + "_on_disk", where="disk") for c in LARGE_FILES]
 
 # What a real file system, a device, a FIFO, a socket and a pipe do to a run, and breaks while
 # the program waits on them.
@@ -83,10 +95,7 @@ HOST_STATES = [
           outcome.normal(b"12")),
     state("output_a_fifo", file_of(b"12"), FIFO, "pipe", "drain", outcome.normal(b"12"),
           fifo=outcome.normal(b"12").output),
-    state("old_output_past_2_gib_replaced", file_of(b"12 "), "big", "pipe", "run",
-          outcome.normal(b"12 ")),
-    state("input_past_2_gib_read", "big:" + b"12 ".hex(), "none", "pipe", "run",
-          outcome.normal(b"12 ")),
+    *LARGE_FILES,
     state("report_to_a_full_non_blocking_pipe", file_of(b"abc"), "none",
           "fullpipe-nonblocking", "run", outcome.normal(b"abc")),
     state("break_while_the_read_waits", FIFO, "none", "pipe", "feed-break:" + b"12".hex(),
@@ -106,9 +115,10 @@ HOST_STATES = [
 
 
 # The break landing at each instruction of the break-aware system call's window, from its begin
-# label to the system call instruction, before it is carried out: a request that would wait (the open of a FIFO with
-# no writer, a read of a FIFO that gets no data) and a read of a regular file. The runner's
-# words for the input, the request's number (its row's column) and what the break table says.
+# label to the system call instruction, before it is carried out: a request that would wait
+# (the open of a FIFO with no writer, a read of a FIFO that gets no data) and a read of a
+# regular file. The runner's words for the input, the request's number (its row's column) and
+# what the break table says.
 Window = namedtuple("Window", "name input syscall step request target")
 WINDOWS = [
     Window("open_of_a_fifo_with_no_writer", "fifo", "openat", "open_input", "open_input",
@@ -158,25 +168,13 @@ def judge_window(window, match):
     """What is wrong with a break landed in the window, or None: the request is given up
     unless the break table makes it in full, and the run ends as the break table says."""
     made = outcome.made_in_full(window.request, window.target)
-    want = outcome.broken(b"12", window.step, made, previous=None)
-    status, stdout = int(match.group(3)), bytes.fromhex(match.group(4))
-    output = match.group(5)
-    wrong = []
-    if status != want.status:
-        wrong.append(f"status {status}, not {want.status}")
-    if stdout != outcome.report(want, {}):
-        wrong.append(f"standard output {stdout!r}")
-    if output != state_of(want.output):
-        wrong.append(f"output.txt {output}, not {state_of(want.output)}")
+    want = state(window.name, window.input, "none", "pipe", "break",
+                 outcome.broken(b"12", window.step, made, previous=None))
+    wrong = differences(want, int(match.group(3)), bytes.fromhex(match.group(4)),
+                        match.group(5))
     if match.group(6) == "1":
         wrong.append("the system call was made after the break")
     return "; ".join(wrong) or None
-
-
-# The files past 2 GiB once more on the ext4 file system of a disk: a 32-bit program's open
-# without O_LARGEFILE is refused there (EOVERFLOW), where the initramfs's root lets it pass.
-ON_DISK = [c._replace(name=c.name + "_on_disk", where="disk") for c in HOST_STATES
-           if "past_2_gib" in c.name]
 
 
 def plan_of(all_cases):
@@ -201,22 +199,22 @@ def modules_of(kernel, disk):
             for name in names:
                 if name.endswith((".ko", ".ko.xz")):
                     files[name.split(".ko")[0].replace("-", "_")] = os.path.join(folder, name)
-    order = []
+    loaded = {}  # name -> the module, in the order to load them
 
     def add(name):
         name = name.replace("-", "_")
-        if name in order or name not in files:
+        if name in loaded or name not in files:
             return
         data = read_module(files[name])
         found = re.search(rb"(?:^|\0)depends=([^\0]*)\0", data)
         for needed in (found.group(1).decode().split(",") if found and found.group(1) else []):
             add(needed)
-        order.append(name)
+        loaded[name] = data
 
     for name in DISK_MODULES[disk]:
         add(name)
-    return {f"modules/{n:02d}-{name}.ko": (read_module(files[name]), 0o644)
-            for n, name in enumerate(order)}
+    return {f"modules/{n:02d}-{name}.ko": (data, 0o644)
+            for n, (name, data) in enumerate(loaded.items())}
 
 
 def read_module(path):
@@ -237,13 +235,9 @@ RESULT = re.compile(r"square-guest: result (\S+) status=(-?\d+) stdout=([0-9a-f]
 PROGRAM = re.compile(r"square-guest: program (\S+) status=(-?\d+)\s*$")
 
 
-def judge(case, match):
-    """What is wrong with one result line, or None."""
-    status, stdout = int(match.group(2)), bytes.fromhex(match.group(3))
-    output, inp, fifo = match.group(4), match.group(5), bytes.fromhex(match.group(6))
+def differences(case, status, stdout, output):
+    """How a run's status, standard output and output.txt differ from what `case` wants."""
     wrong = []
-    if match.group(7):
-        wrong.append("the program outlived its case")
     if status != case.status:
         wrong.append(f"status {status}, not {case.status}")
     if isinstance(case.stdout, Prefix):
@@ -253,6 +247,15 @@ def judge(case, match):
         wrong.append(f"standard output {stdout!r}, not {case.stdout!r}")
     if output != case.output_after:
         wrong.append(f"output.txt {output}, not {case.output_after}")
+    return wrong
+
+
+def judge(case, match):
+    """What is wrong with one result line, or None."""
+    inp, fifo = match.group(5), bytes.fromhex(match.group(6))
+    wrong = ["the program outlived its case"] if match.group(7) else []
+    wrong += differences(case, int(match.group(2)), bytes.fromhex(match.group(3)),
+                         match.group(4))
     # input.txt as it was before the run (a file past 2 GiB keeps its size).
     expected_input = {"big": "size:%d" % (3 << 30)}.get(case.input.split(":")[0], case.input)
     if inp != expected_input:
@@ -297,7 +300,8 @@ def libraries_of(program, root):
 def qemu_command(row, kernel, initrd, disk):
     command = [row.system, "-M", row.machine, "-m", "512", "-nographic", "-no-reboot",
                "-kernel", kernel, "-initrd", initrd,
-               "-drive", f"file={disk},format=raw,if=none,id=disk", "-device", f"{row.disk},drive=disk",
+               "-drive", f"file={disk},format=raw,if=none,id=disk",
+               "-device", f"{row.disk},drive=disk",
                "-append", f"console={row.console} quiet loglevel=1 panic=-1"]
     if row.vcpu != "-":
         command += ["-cpu", row.vcpu]
@@ -323,8 +327,7 @@ def main():
         raise SystemExit(f"kernel_suite: no kernel for {args.debian} in cmake/processors.txt")
     package = row.kernel if ":" in row.kernel else row.kernel + ":" + row.debian
     fetched = subprocess.run([os.path.join(ROOT, "tools", "fetch-kernel"), package, row.release],
-                             stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, text=True)
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     if fetched.returncode != 0:
         raise SystemExit("kernel_suite: no kernel to be had:\n" + fetched.stderr)
     print(fetched.stderr.strip().splitlines()[-1], flush=True)
@@ -342,7 +345,7 @@ def main():
         for program in args.program:
             files["programs/" + os.path.basename(program)] = initramfs.program(program)
             files.update(libraries_of(program, args.libraries))
-        initramfs.write(initrd, files, directories=["dev", "proc", "programs"])
+        initramfs.write(initrd, files, directories=["dev", "proc"])
 
         command = qemu_command(row, kernel, initrd, disk)
         print(" ".join(command), flush=True)
