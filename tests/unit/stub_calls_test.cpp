@@ -13,6 +13,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#if defined(__i386__)
+#include <sys/auxv.h>
+#endif
+
 extern "C" volatile int square_break_pending; // the break gate's, which this test does not link
 volatile int square_break_pending;
 
@@ -45,5 +49,39 @@ TEST(StubCalls, BreakAwareCallGivesUpWhenABreakIsPending) {
     EXPECT_LT(SQUARE_GIVEN_UP, -4095);
     EXPECT_EQ(square_waitable_syscall(SYS_close, -1, 0, 0, 0), -EBADF);
 }
+
+#if defined(__i386__)
+// The kernel's fast entry, which the program takes at start-up: this kernel's is one it knows,
+// and both calls answer through it as through int $0x80.
+TEST(StubCalls, TheKernelsFastEntryIsTakenAndAnswers) {
+    const auto vsyscall = reinterpret_cast<const unsigned char*>(getauxval(AT_SYSINFO));
+    ASSERT_TRUE(square_take_kernel_entry(vsyscall));
+    EXPECT_EQ(square_plain_entry, reinterpret_cast<const char*>(vsyscall));
+    EXPECT_GT(square_entry_restart, square_kernel_entry);
+    EXPECT_EQ(os::arch::system_call(SYS_close, -1), -EBADF);
+    EXPECT_EQ(os::arch::system_call(SYS_getpid, 0), static_cast<long>(getpid()));
+    square_break_pending = 0;
+    EXPECT_EQ(square_waitable_syscall(SYS_getpid, 0, 0, 0, 0), static_cast<long>(getpid()));
+    const long copy = square_waitable_syscall(SYS_fcntl, 0, F_DUPFD, 100, 0);
+    EXPECT_GE(copy, 100);
+    EXPECT_EQ(square_waitable_syscall(SYS_close, copy, 0, 0, 0), 0);
+    square_break_pending = 1;
+    EXPECT_EQ(square_waitable_syscall(SYS_getpid, 0, 0, 0, 0), SQUARE_GIVEN_UP);
+    square_break_pending = 0;
+}
+
+// An entry laid out otherwise (here the one a kernel maps when the processor has neither
+// sysenter nor syscall: a no-op in their place) is not taken, and the calls stay where they
+// were.
+TEST(StubCalls, AnEntryLaidOutOtherwiseIsNotTaken) {
+    static const unsigned char int80_only[] = {0x51, 0x52, 0x55, 0x0f, 0x1f, 0x40, 0x00,
+                                               0xcd, 0x80, 0x5d, 0x5a, 0x59, 0xc3};
+    const char* const entry = square_kernel_entry;
+    EXPECT_FALSE(square_take_kernel_entry(int80_only));
+    EXPECT_FALSE(square_take_kernel_entry(nullptr));
+    EXPECT_EQ(square_kernel_entry, entry);
+    EXPECT_EQ(square_waitable_syscall(SYS_close, -1, 0, 0, 0), -EBADF);
+}
+#endif
 
 } // namespace

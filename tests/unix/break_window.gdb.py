@@ -8,7 +8,12 @@ WAIT_CALLS, ppoll or pselect unless named, calls stepped over; or, with WAIT_CAL
 to the system call instruction itself, stepping into the calls; ENTRY_CONDITION, if set, a gdb
 condition on the entry's breakpoint),
 SYSCALL (the request's number), NUMBER_REGISTER (where the number is at the window's begin
-label: rax, x8, a7), STEPS (instructions to step from the window's start), REMOTE (host:port of
+label: rax, x8, a7), STEPS (instructions to step from the window's start; on a processor whose
+stubs jump from square_waitable_call into the kernel's own entry, square_kernel_entry, the
+window goes on to the entry's sysenter, syscall or int), RESTART (if set, the break lands
+instead where the kernel makes an interrupted call again, square_entry_restart, as the kernel
+leaves a call that a stop and a continue interrupted: the flow moved there from the begin
+label, where the registers and the stack are the same), REMOTE (host:port of
 qemu's gdb stub running the program, or empty to start it natively), RESULT (a file for the
 outcome: "exit N" or "beyond", and "made" when the request's system call was made after the
 break: the instruction after it was reached)."""
@@ -60,10 +65,26 @@ gdb.execute("delete", to_string=True)
 
 
 
+def address_of(symbol):
+    """The address of a symbol of the program, or None where it has none."""
+    try:
+        return int(gdb.parse_and_eval(f"(long)&{symbol}"))
+    except gdb.error:
+        return None
+
+
+def mnemonic():
+    instruction = gdb.execute("x/i $pc", to_string=True).split(":", 1)[-1].split()
+    return instruction[0] if instruction else ""
+
+
 def at_window_end():
     """True when the next instruction is the request's system call, or the wait itself."""
     if stubs:
-        return int(gdb.parse_and_eval("(long)$pc")) == call
+        pc = int(gdb.parse_and_eval("(long)$pc"))
+        if entry is None or begin <= pc <= call:
+            return entry is None and pc == call
+        return mnemonic() in ("sysenter", "syscall", "int")
     instruction = gdb.execute("x/i $pc", to_string=True).split(":", 1)[-1]
     if into_the_call:
         return instruction.split()[0] == "syscall" if instruction.split() else False
@@ -73,7 +94,14 @@ def at_window_end():
     return any(name in target for name in wait_calls)
 
 
-call = int(gdb.parse_and_eval("(long)&square_waitable_call")) if stubs else None
+call = address_of("square_waitable_call") if stubs else None
+begin = address_of("square_waitable_begin") if stubs else None
+# The kernel's own entry, into which the window goes on, where the stubs jump to one.
+entry = address_of("square_kernel_entry") if stubs else None
+if stubs and os.environ.get("RESTART"):
+    restart = int(gdb.parse_and_eval("*(long*)&square_entry_restart"))
+    gdb.execute(f"set $pc = {restart}", to_string=True)
+    steps = 0
 for _ in range(steps):
     if at_window_end():
         outcome.append("beyond")

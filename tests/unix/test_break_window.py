@@ -58,14 +58,15 @@ def under_gdb(directory, *commands):
                           stderr=subprocess.STDOUT, timeout=60, text=True).stdout
 
 
-def land_break(directory, syscall, steps, wait=None, condition=None):
+def land_break(directory, syscall, steps, wait=None, condition=None, restart=False):
     """`wait`: for the C library build, the function that waits and the calls in it that wait,
     where they are not square_wait_until_ready's ("syscall": the system call instruction, the
-    calls stepped into); `condition`, one on that function's entry."""
+    calls stepped into); `condition`, one on that function's entry; `restart`: the break lands
+    where the kernel makes an interrupted call again."""
     result = os.path.join(directory, "..", os.path.basename(directory) + ".result")
     env = dict(os.environ, PROGRAM=SQUARE, WORKDIR=directory, SYSCALL=str(syscall),
                STEPS=str(steps), RESULT=result, NUMBER_REGISTER=str(NUMBER_REGISTER), REMOTE="",
-               WINDOW=WINDOW)
+               WINDOW=WINDOW, RESTART="1" if restart else "")
     if wait:
         env["WAIT_ENTRY"], env["WAIT_CALLS"] = wait
     if condition:
@@ -152,6 +153,22 @@ class BreakWindow(unittest.TestCase):
                            ("square_open_given_up_by_break", "syscall"),
                            f'$_streq((char*){FIRST_ARGUMENT}, "output.txt")',
                            previous=outcome.PREVIOUS), 10)
+
+    @unittest.skipUnless(WINDOW == "stubs" and ROW and ROW.stubs == "i386",
+                         "the stubs enter the kernel at their own instruction")
+    def test_read_that_the_kernel_makes_again(self):
+        # Where the kernel's entry makes a call again that a stop and a continue interrupted:
+        # the call has not begun, and the break gives it up as in the window.
+        with Workdir() as d:
+            os.mkfifo(d.file("input.txt"))
+            writer = os.open(d.file("input.txt"), os.O_RDWR)
+            try:
+                ended = land_break(d.path, SYS_READ, 0, restart=True)
+            finally:
+                os.close(writer)
+            want = outcome.broken(b"12", "read", False)
+            self.assertEqual(ended, f"exit {want.status}")
+            self.assertEqual(d.read("output.txt"), want.output)
 
     @unittest.skipIf(WINDOW == "wait", "a read of a regular file never waits apart")
     def test_read_of_a_regular_file(self):

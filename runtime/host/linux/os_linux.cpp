@@ -14,6 +14,7 @@
 #include "runtime/host_shared/unix/unix_host.h"
 #include "runtime/os_services.h"
 
+#include "kernel_entry.h"
 #include "linux_arch.h"
 #include "runtime/host/linux/linux_requests.h"
 #include "runtime/host/linux/waitable_call.h"
@@ -41,7 +42,8 @@ extern "C" void on_sigint(int, siginfo_t*, void* context) {
     square_break_pending = 1;
     auto& at = arch::interrupted_pc(context);
     const auto address = reinterpret_cast<const char*>(at);
-    if (address >= square_waitable_begin && address <= square_waitable_call)
+    if ((address >= square_waitable_begin && address <= square_waitable_call) ||
+        arch::entering_kernel(address))
         at = reinterpret_cast<decltype(+at)>(square_waitable_abandon);
 }
 

@@ -1,9 +1,10 @@
-// What the Linux host needs to know of i386: the system-call instruction, where a signal context
-// keeps the interrupted program counter, and which signal action it makes. The kernel's layouts of
-// an action and of what fstat answers are in kernel_sigaction.h and kernel_stat.h: the processor's
-// own, or those of generic/.
+// What the Linux host needs to know of i386: how a system call enters the kernel, where a signal
+// context keeps the interrupted program counter, and which signal action it makes. The kernel's
+// layouts of an action and of what fstat answers are in kernel_sigaction.h and kernel_stat.h: the
+// processor's own, or those of generic/.
 #pragma once
 
+#include "kernel_entry.h"
 #include "kernel_sigaction.h"
 #include "kernel_stat.h"
 
@@ -14,10 +15,11 @@ namespace os::arch {
 
 inline long system_call(long number, long a, long b = 0, long c = 0, long d = 0) {
     long result;
-    asm volatile("int $0x80"
+    // The entry keeps every register but eax.
+    asm volatile("call *%[entry]"
                  : "=a"(result)
-                 : "a"(number), "b"(a), "c"(b), "d"(c), "S"(d)
-                 : "memory");
+                 : "a"(number), "b"(a), "c"(b), "d"(c), "S"(d), [entry] "m"(square_plain_entry)
+                 : "memory", "cc");
     return result;
 }
 

@@ -1,0 +1,37 @@
+// Where a system call enters the kernel on i386: through the fast entry the kernel maps into
+// every process (__kernel_vsyscall, named by the AT_SYSINFO entry of the auxiliary vector),
+// when start-up finds it laid out as the kernel lays it out, or else through int $0x80, the
+// kernel's slow path, which a long input would pay on every 128 bytes (bench/ measures it).
+//
+// The fast entry is the kernel's code: it pushes ecx, edx and ebp, enters the kernel with
+// sysenter or syscall (whichever the processor has) and, after an int $0x80 at which the kernel
+// makes an interrupted call again, pops them and returns. The kernel always comes back after
+// that int $0x80. The break-aware call (syscall.S) pushes the same frame itself and jumps past
+// the pushes, so that from there to the int $0x80 the call has not begun and the stack is the
+// one its abandon path takes down.
+#pragma once
+
+extern "C" {
+/// Where the break-aware call jumps with its frame pushed, and the int $0x80 at which the
+/// kernel makes an interrupted call again: the bounds of what is still before the call.
+extern const char* square_kernel_entry;
+extern const char* square_entry_restart;
+/// The whole entry, for a plain call: __kernel_vsyscall, or int $0x80 and a return.
+extern const char* square_plain_entry;
+
+/// Takes the kernel's fast entry at `vsyscall` when it is laid out as the kernel lays it out;
+/// answers whether it was taken. Anything else leaves int $0x80.
+bool square_take_kernel_entry(const unsigned char* vsyscall);
+
+/// The process's start: finds AT_SYSINFO after the arguments and environment on the initial
+/// stack, and takes the entry it names.
+void square_find_kernel_entry(const long* initial_stack);
+}
+
+namespace os::arch {
+
+inline bool entering_kernel(const char* address) {
+    return address >= square_kernel_entry && address <= square_entry_restart;
+}
+
+} // namespace os::arch
