@@ -2,7 +2,9 @@
 """Measures square against the limit: a program with square's own entry and system-call stubs
 and no library that makes exactly square's requests on a normal run and nothing else
 (same_requests.cpp; the benchmark checks under strace that the two make the same requests),
-and, for large inputs, a plain loop of 128-byte reads (read_loop.c). Every figure is a ratio
+and, for large inputs, a plain loop of 128-byte reads (read_loop.c), on x86-64 and on i386
+(linked statically with the i386 C library, whose reads enter the kernel through the kernel's
+fast entry, as square's do). Every figure is a ratio
 against its baseline measured in the same run, interleaved with it; wall time in several
 series, with the verdict that of their whole spread. For comparison it also measures what a
 C programmer would write (floor.c: the same requests through the C library, linked
@@ -12,9 +14,9 @@ statically) and the C library host (built over glibc, and over musl).
 
 It builds what it needs (the program as released and the same-requests program, in a build
 tree of its own, and the C programs with gcc -O2 -static) and prints a table, with a line on
-standard error before each step. Needs gcc, valgrind, strace and musl-tools besides what
-builds the program (tools/install-packages bench), and stops at once, naming what is missing,
-rather than measure less. With --doc it also puts what it printed in doc/internals.md, in
+standard error before each step. Needs gcc, the i386 cross compiler, valgrind, strace and
+musl-tools besides what builds the program (tools/install-packages bench), and stops at once,
+naming what is missing, rather than measure less. With --doc it also puts what it printed in doc/internals.md, in
 place of the figures of its last run there: the figures in the docs are never copied by
 hand."""
 
@@ -118,6 +120,7 @@ def at_least_one(text):
 
 
 MUSL_TOOLCHAIN = os.path.join(ROOT, "cmake", "x86_64-linux-musl.cmake")
+I386_GCC = "i686-linux-gnu-gcc"
 MUSL_GCC_PROFILE = "/usr/lib/x86_64-linux-musl/musl-gcc.specs"
 
 
@@ -146,6 +149,13 @@ def build(work):
            os.path.join(ROOT, "bench", name + ".c"))
         programs[name] = out
     programs["same requests"] = same_requests_of(programs["square"])
+    # i386, which runs here natively, for long inputs: its requests enter the kernel through
+    # the kernel's fast entry, as the C library's do for its read loop.
+    programs["square, i386"] = build_square(
+        work, "i686", f"-DCMAKE_TOOLCHAIN_FILE={os.path.join(ROOT, 'cmake', 'i686-linux.cmake')}")
+    programs["read_loop, i386"] = os.path.join(work, "read_loop_i386")
+    sh(I386_GCC, "-O2", "-static", "-o", programs["read_loop, i386"],
+       os.path.join(ROOT, "bench", "read_loop.c"))
     return programs
 
 
@@ -189,10 +199,14 @@ def main():
                         help="runs of each for wall time")
     parser.add_argument("--series", type=at_least_one, default=5,
                         help="series of wall-time runs against the same-requests program")
-    parser.add_argument("--scaling-runs", type=at_least_one, default=31)
+    parser.add_argument("--scaling-runs", type=at_least_one, default=31,
+                        help="runs of each in a series on a large input")
+    parser.add_argument("--scaling-series", type=at_least_one, default=3,
+                        help="series of runs on each large input")
     parser.add_argument("--doc", action="store_true", help="put the figures in " + DOC)
     args = parser.parse_args()
-    need("cmake", "ninja", "g++", "gcc", "strip", "valgrind", "strace", files=[MUSL_GCC_PROFILE])
+    need("cmake", "ninja", "g++", "gcc", I386_GCC, "strip", "valgrind", "strace",
+         files=[MUSL_GCC_PROFILE])
     host_runs = max(1, args.runs // 3)
     printed = Printed()
 
@@ -247,20 +261,32 @@ def main():
             row(f"{name}: wall time, median of {host_runs} runs (vs floor.c)", ours, base, "us",
                 None)
 
-        per_mib = []
+        per_mib = {"": [], ", i386": []}
         for mib in (1, 16, 64):
-            progress(f"{args.scaling_runs} runs of each on {mib} MiB of blanks")
+            progress(f"{args.scaling_series} series of {args.scaling_runs} runs of each on "
+                     f"{mib} MiB of blanks")
             big = os.path.join(work, f"blanks{mib}")
             os.mkdir(big)
             with open(os.path.join(big, "input.txt"), "wb") as f:
                 f.write(b" " * (mib << 20) + b"12")
-            (_, _, ours), (_, _, base) = interleaved(p["runner"], args.scaling_runs, big,
-                                                     p["square"], p["read_loop"])
-            row(f"{mib} MiB of blanks before the token, processor time (vs 128-byte read loop)",
-                ours / 1000, base / 1000, "ms", GOALS["scaling"])
-            per_mib.append((ours / mib, base / mib))
-        print("\nprocessor time per MiB at 1, 16, 64 MiB, square / read loop: " + ", ".join(
-            f"{o / 1000:.2f} / {b / 1000:.2f} ms" for o, b in per_mib))
+            for processor, figures in per_mib.items():
+                series = [interleaved(p["runner"], args.scaling_runs, big,
+                                      p["square" + processor], p["read_loop" + processor])
+                          for _ in range(args.scaling_series)]
+                times = sorted(((ours[2], base[2]) for ours, base in series),
+                               key=lambda pair: pair[0] / pair[1])
+                ours, base = times[len(times) // 2]
+                # The verdict is that of every series: the row's figures are the middle one's.
+                spread = spread_verdict([o / b for o, b in times], GOALS["scaling"])
+                print(f"| {mib} MiB of blanks before the token{processor}, processor time, "
+                      f"{args.scaling_series} series of {args.scaling_runs} runs (vs 128-byte "
+                      f"read loop) | {ours / 1000:,.1f} ms | {base / 1000:,.1f} ms | "
+                      f"{ours / base:.3f} | {spread} |",
+                      flush=True)
+                figures.append((ours / mib, base / mib))
+        for processor, figures in per_mib.items():
+            print(f"\nprocessor time per MiB at 1, 16, 64 MiB{processor}, square / read loop: " +
+                  ", ".join(f"{o / 1000:.2f} / {b / 1000:.2f} ms" for o, b in figures))
         print("square grows as the read loop does when the ratios above stay level.")
         print(f"wall time against the same requests, {args.series} series: "
               f"{', '.join(f'{r:.3f}' for r in ratios)} ({spread_verdict(ratios, GOALS['wall'])})")
