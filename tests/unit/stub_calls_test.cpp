@@ -70,6 +70,32 @@ TEST(StubCalls, TheKernelsFastEntryIsTakenAndAnswers) {
     square_break_pending = 0;
 }
 
+// The layouts kernels map: a 32-bit kernel's (sysenter), and a 64-bit kernel's on a processor
+// with syscall, after a no-op. Each is taken with its bounds; nothing is called through them.
+TEST(StubCalls, TheLayoutsKernelsMapAreTaken) {
+    static const unsigned char sysenter[] = {0x51, 0x52, 0x55, 0x89, 0xe5, 0x0f, 0x34,
+                                             0xcd, 0x80, 0x5d, 0x5a, 0x59, 0xc3};
+    static const unsigned char syscall[] = {0x0f, 0x1f, 0x00, 0x51, 0x52, 0x55, 0x89, 0xcd,
+                                            0x0f, 0x05, 0xcd, 0x80, 0x5d, 0x5a, 0x59, 0xc3};
+    const char* const taken[] = {square_kernel_entry, square_entry_restart, square_plain_entry};
+    const auto at = [](const unsigned char* bytes, int offset) {
+        return reinterpret_cast<const char*>(bytes) + offset;
+    };
+    const bool sysenter_taken = square_take_kernel_entry(sysenter);
+    const char* const sysenter_bounds[] = {square_kernel_entry, square_entry_restart};
+    const bool syscall_taken = square_take_kernel_entry(syscall);
+    const char* const syscall_bounds[] = {square_kernel_entry, square_entry_restart};
+    square_kernel_entry = taken[0];
+    square_entry_restart = taken[1];
+    square_plain_entry = taken[2];
+    EXPECT_TRUE(sysenter_taken);
+    EXPECT_EQ(sysenter_bounds[0], at(sysenter, 3));
+    EXPECT_EQ(sysenter_bounds[1], at(sysenter, 7));
+    EXPECT_TRUE(syscall_taken);
+    EXPECT_EQ(syscall_bounds[0], at(syscall, 6));
+    EXPECT_EQ(syscall_bounds[1], at(syscall, 10));
+}
+
 // An entry laid out otherwise (here the one a kernel maps when the processor has neither
 // sysenter nor syscall: a no-op in their place) is not taken, and the calls stay where they
 // were.

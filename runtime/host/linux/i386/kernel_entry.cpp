@@ -1,5 +1,5 @@
 // Finding the kernel's fast entry (kernel_entry.h). It is taken only as the kernel lays it out,
-// byte for byte: an optional no-op where a branch-target marker may stand, the three pushes,
+// byte for byte: the three pushes (after a three-byte no-op, where newer kernels put one),
 // the step into the kernel (sysenter with the stack in ebp, or syscall with ecx in ebp), then
 // the int $0x80, the three pops and the return. Whatever else a kernel maps there, the program
 // keeps int $0x80, which every kernel answers.
@@ -10,13 +10,7 @@
 
 namespace {
 
-struct Bytes {
-    const unsigned char* at;
-    unsigned length;
-};
-
 constexpr unsigned char NOP3[] = {0x0f, 0x1f, 0x00};           // nopl (%eax)
-constexpr unsigned char ENDBR32[] = {0xf3, 0x0f, 0x1e, 0xfb};  // endbr32
 constexpr unsigned char PUSHES[] = {0x51, 0x52, 0x55};         // push ecx, edx, ebp
 constexpr unsigned char SYSENTER[] = {0x89, 0xe5, 0x0f, 0x34}; // mov %esp,%ebp; sysenter
 constexpr unsigned char SYSCALL[] = {0x89, 0xcd, 0x0f, 0x05};  // mov %ecx,%ebp; syscall
@@ -37,10 +31,7 @@ extern "C" {
 bool square_take_kernel_entry(const unsigned char* vsyscall) {
     if (vsyscall == nullptr) return false;
     const unsigned char* at = vsyscall;
-    if (starts_with(at, NOP3))
-        at += sizeof NOP3;
-    else if (starts_with(at, ENDBR32))
-        at += sizeof ENDBR32;
+    if (starts_with(at, NOP3)) at += sizeof NOP3;
     if (!starts_with(at, PUSHES)) return false;
     const unsigned char* const entry = at + sizeof PUSHES;
     if (!starts_with(entry, SYSENTER) && !starts_with(entry, SYSCALL)) return false;
