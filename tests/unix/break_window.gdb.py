@@ -73,9 +73,14 @@ def address_of(symbol):
         return None
 
 
+def next_instruction():
+    """The instruction at the program counter, as gdb disassembles it, past its address."""
+    return gdb.execute("x/i $pc", to_string=True).split(":", 1)[-1]
+
+
 def mnemonic():
-    instruction = gdb.execute("x/i $pc", to_string=True).split(":", 1)[-1].split()
-    return instruction[0] if instruction else ""
+    words = next_instruction().split()
+    return words[0] if words else ""
 
 
 def at_window_end():
@@ -85,9 +90,9 @@ def at_window_end():
         if entry is None or begin <= pc <= call:
             return entry is None and pc == call
         return mnemonic() in ("sysenter", "syscall", "int")
-    instruction = gdb.execute("x/i $pc", to_string=True).split(":", 1)[-1]
+    instruction = next_instruction()
     if into_the_call:
-        return instruction.split()[0] == "syscall" if instruction.split() else False
+        return mnemonic() == "syscall"
     if "call" not in instruction:
         return False
     target = instruction.split("call", 1)[1]
