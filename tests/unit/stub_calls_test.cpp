@@ -102,8 +102,14 @@ TEST(StubCalls, TheLayoutsKernelsMapAreTaken) {
 TEST(StubCalls, AnEntryLaidOutOtherwiseIsNotTaken) {
     static const unsigned char int80_only[] = {0x51, 0x52, 0x55, 0x0f, 0x1f, 0x40, 0x00,
                                                0xcd, 0x80, 0x5d, 0x5a, 0x59, 0xc3};
+    // No pushes first; a return that does not pop what was pushed.
+    static const unsigned char no_pushes[] = {0x89, 0xe5, 0x0f, 0x34, 0xcd, 0x80, 0xc3};
+    static const unsigned char other_return[] = {0x51, 0x52, 0x55, 0x89, 0xe5, 0x0f, 0x34,
+                                                 0xcd, 0x80, 0x5a, 0x5d, 0x59, 0xc3};
     const char* const entry = square_kernel_entry;
     EXPECT_FALSE(square_take_kernel_entry(int80_only));
+    EXPECT_FALSE(square_take_kernel_entry(no_pushes));
+    EXPECT_FALSE(square_take_kernel_entry(other_return));
     EXPECT_FALSE(square_take_kernel_entry(nullptr));
     EXPECT_EQ(square_kernel_entry, entry);
     EXPECT_EQ(square_waitable_syscall(SYS_close, -1, 0, 0, 0), -EBADF);
