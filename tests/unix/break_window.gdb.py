@@ -78,8 +78,8 @@ def next_instruction():
     return gdb.execute("x/i $pc", to_string=True).split(":", 1)[-1]
 
 
-def mnemonic():
-    words = next_instruction().split()
+def mnemonic(instruction):
+    words = instruction.split()
     return words[0] if words else ""
 
 
@@ -87,12 +87,13 @@ def at_window_end():
     """True when the next instruction is the request's system call, or the wait itself."""
     if stubs:
         pc = int(gdb.parse_and_eval("(long)$pc"))
-        if entry is None or begin <= pc <= call:
+        # The stubs' own instructions end at the call, unless it jumps into the kernel's entry.
+        if begin <= pc <= call:
             return entry is None and pc == call
-        return mnemonic() in ("sysenter", "syscall", "int")
+        return mnemonic(next_instruction()) in ("sysenter", "syscall", "int")
     instruction = next_instruction()
     if into_the_call:
-        return mnemonic() == "syscall"
+        return mnemonic(instruction) == "syscall"
     if "call" not in instruction:
         return False
     target = instruction.split("call", 1)[1]

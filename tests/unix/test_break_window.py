@@ -28,6 +28,8 @@ GDB = os.environ.get("GDB", "gdb")
 EMULATOR = os.environ.get("SQUARE_EMULATOR", "")
 ARCH = os.environ.get("SQUARE_ARCH", "x86_64")
 WINDOW = os.environ.get("WINDOW", "stubs")
+# The stubs enter the kernel through an entry the kernel maps, where it maps one.
+KERNEL_ENTRY = os.environ.get("KERNEL_ENTRY") == "1"
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "break_window.gdb.py")
 # The request's number, and where it stands at the window's begin label: the processor's row
 # of the table of Linux processors. A build for no processor of it has no stubs' window.
@@ -96,6 +98,12 @@ def land_break(directory, syscall, steps, wait=None, condition=None, restart=Fal
     return ended
 
 
+def fifo_with_a_silent_writer(d):
+    """input.txt a FIFO with a writer that sends nothing; answers the descriptors to close."""
+    os.mkfifo(d.file("input.txt"))
+    return [os.open(d.file("input.txt"), os.O_RDWR)]
+
+
 class BreakWindow(unittest.TestCase):
     def positions(self, prepare, syscall, step, request, target, wait=None, condition=None,
                   previous=None):
@@ -133,11 +141,8 @@ class BreakWindow(unittest.TestCase):
             self.positions(prepare, SYS_OPENAT, "open_input", "open_input", "may_wait", wait), 2)
 
     def test_read_of_a_fifo_with_no_data(self):
-        def prepare(d):
-            os.mkfifo(d.file("input.txt"))
-            writer = os.open(d.file("input.txt"), os.O_RDWR)  # a writer that sends nothing
-            return [writer]
-        self.assertGreaterEqual(self.positions(prepare, SYS_READ, "read", "read", "may_wait"), 2)
+        self.assertGreaterEqual(
+            self.positions(fifo_with_a_silent_writer, SYS_READ, "read", "read", "may_wait"), 2)
 
     @unittest.skipUnless(WINDOW == "wait" and FIRST_ARGUMENT,
                          "the stubs' window is the same for every request")
@@ -154,19 +159,19 @@ class BreakWindow(unittest.TestCase):
                            f'$_streq((char*){FIRST_ARGUMENT}, "output.txt")',
                            previous=outcome.PREVIOUS), 10)
 
-    @unittest.skipUnless(WINDOW == "stubs" and ROW and ROW.stubs == "i386",
+    @unittest.skipUnless(WINDOW == "stubs" and KERNEL_ENTRY,
                          "the stubs enter the kernel at their own instruction")
     def test_read_that_the_kernel_makes_again(self):
         # Where the kernel's entry makes a call again that a stop and a continue interrupted:
         # the call has not begun, and the break gives it up as in the window.
         with Workdir() as d:
-            os.mkfifo(d.file("input.txt"))
-            writer = os.open(d.file("input.txt"), os.O_RDWR)
+            keep = fifo_with_a_silent_writer(d)
             try:
                 ended = land_break(d.path, SYS_READ, 0, restart=True)
             finally:
-                os.close(writer)
-            want = outcome.broken(b"12", "read", False)
+                for fd in keep:
+                    os.close(fd)
+            want = outcome.broken(b"12", "read", outcome.made_in_full("read", "may_wait"))
             self.assertEqual(ended, f"exit {want.status}")
             self.assertEqual(d.read("output.txt"), want.output)
 
