@@ -22,7 +22,7 @@ volatile int square_break_pending;
 
 namespace {
 
-TEST(StubCalls, InlineCallAnswersAResultOrANegativeErrorNumber) {
+void expect_inline_call_answers() {
     EXPECT_EQ(os::arch::system_call(SYS_getpid, 0), static_cast<long>(getpid()));
     EXPECT_EQ(os::arch::system_call(SYS_close, -1), -EBADF);
     EXPECT_EQ(os::arch::system_call(SYS_openat, AT_FDCWD,
@@ -30,7 +30,7 @@ TEST(StubCalls, InlineCallAnswersAResultOrANegativeErrorNumber) {
               -ENOENT);
 }
 
-TEST(StubCalls, BreakAwareCallAnswersAResultOrANegativeErrorNumber) {
+void expect_break_aware_call_answers() {
     square_break_pending = 0;
     EXPECT_EQ(square_waitable_syscall(SYS_getpid, 0, 0, 0, 0), static_cast<long>(getpid()));
     EXPECT_EQ(square_waitable_syscall(SYS_close, -1, 0, 0, 0), -EBADF);
@@ -40,10 +40,22 @@ TEST(StubCalls, BreakAwareCallAnswersAResultOrANegativeErrorNumber) {
     EXPECT_EQ(square_waitable_syscall(SYS_close, copy, 0, 0, 0), 0);
 }
 
-TEST(StubCalls, BreakAwareCallGivesUpWhenABreakIsPending) {
+void expect_break_aware_call_given_up() {
     square_break_pending = 1;
     EXPECT_EQ(square_waitable_syscall(SYS_getpid, 0, 0, 0, 0), SQUARE_GIVEN_UP);
     square_break_pending = 0;
+}
+
+TEST(StubCalls, InlineCallAnswersAResultOrANegativeErrorNumber) {
+    expect_inline_call_answers();
+}
+
+TEST(StubCalls, BreakAwareCallAnswersAResultOrANegativeErrorNumber) {
+    expect_break_aware_call_answers();
+}
+
+TEST(StubCalls, BreakAwareCallGivesUpWhenABreakIsPending) {
+    expect_break_aware_call_given_up();
     // Below every error number a kernel answers, -4095 to -1: ECANCELED among them, which a
     // file system may answer.
     EXPECT_LT(SQUARE_GIVEN_UP, -4095);
@@ -58,16 +70,9 @@ TEST(StubCalls, TheKernelsFastEntryIsTakenAndAnswers) {
     ASSERT_TRUE(square_take_kernel_entry(vsyscall));
     EXPECT_EQ(square_plain_entry, reinterpret_cast<const char*>(vsyscall));
     EXPECT_GT(square_entry_restart, square_kernel_entry);
-    EXPECT_EQ(os::arch::system_call(SYS_close, -1), -EBADF);
-    EXPECT_EQ(os::arch::system_call(SYS_getpid, 0), static_cast<long>(getpid()));
-    square_break_pending = 0;
-    EXPECT_EQ(square_waitable_syscall(SYS_getpid, 0, 0, 0, 0), static_cast<long>(getpid()));
-    const long copy = square_waitable_syscall(SYS_fcntl, 0, F_DUPFD, 100, 0);
-    EXPECT_GE(copy, 100);
-    EXPECT_EQ(square_waitable_syscall(SYS_close, copy, 0, 0, 0), 0);
-    square_break_pending = 1;
-    EXPECT_EQ(square_waitable_syscall(SYS_getpid, 0, 0, 0, 0), SQUARE_GIVEN_UP);
-    square_break_pending = 0;
+    expect_inline_call_answers();
+    expect_break_aware_call_answers();
+    expect_break_aware_call_given_up();
 }
 
 // The layouts kernels map: a 32-bit kernel's (sysenter), and a 64-bit kernel's on a processor
