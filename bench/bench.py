@@ -4,9 +4,9 @@ and no library that makes exactly square's requests on a normal run and nothing 
 (same_requests.cpp; the benchmark checks under strace that the two make the same requests),
 and, for large inputs, a plain loop of 128-byte reads (read_loop.c), on x86-64 and on i386
 (linked statically with the i386 C library, whose reads enter the kernel through the kernel's
-fast entry, as square's do). Every figure is a ratio
-against its baseline measured in the same run, interleaved with it; wall time in several
-series, with the verdict that of their whole spread. For comparison it also measures what a
+fast entry, as square's do). Every figure is a ratio against its baseline measured in the
+same run, interleaved with it; wall time and large inputs in several series, with the verdict
+that of their whole spread. For comparison it also measures what a
 C programmer would write (floor.c: the same requests through the C library, linked
 statically) and the C library host (built over glibc, and over musl).
 
@@ -16,9 +16,9 @@ It builds what it needs (the program as released and the same-requests program, 
 tree of its own, and the C programs with gcc -O2 -static) and prints a table, with a line on
 standard error before each step. Needs gcc, the i386 cross compiler, valgrind, strace and
 musl-tools besides what builds the program (tools/install-packages bench), and stops at once,
-naming what is missing, rather than measure less. With --doc it also puts what it printed in doc/internals.md, in
-place of the figures of its last run there: the figures in the docs are never copied by
-hand."""
+naming what is missing, rather than measure less. With --doc it also puts what it printed in
+doc/internals.md, in place of the figures of its last run there: the figures in the docs are
+never copied by hand."""
 
 import argparse
 import datetime
@@ -175,11 +175,13 @@ def interleaved(runner, runs, directory, a, b):
             (float(out[3]), int(out[4]), float(out[5])))
 
 
-def row(label, ours, base, unit, goal):
-    """A line of the table; with no goal, a figure for comparison."""
+def row(label, ours, base, unit, goal, verdict=None):
+    """A line of the table; with no goal, a figure for comparison. `verdict`, where given, is
+    that of several series (spread_verdict) in place of this one's."""
     ratio = ours / base
-    verdict = "no goal" if goal is None else (
-        f"<= {goal:.2f}: " + ("met" if ratio <= goal else "NOT met"))
+    if verdict is None:
+        verdict = "no goal" if goal is None else (
+            f"<= {goal:.2f}: " + ("met" if ratio <= goal else "NOT met"))
     print(f"| {label} | {ours:,.1f} {unit} | {base:,.1f} {unit} | {ratio:.3f} | {verdict} |",
           flush=True)
     return ratio
@@ -277,12 +279,10 @@ def main():
                                key=lambda pair: pair[0] / pair[1])
                 ours, base = times[len(times) // 2]
                 # The verdict is that of every series: the row's figures are the middle one's.
-                spread = spread_verdict([o / b for o, b in times], GOALS["scaling"])
-                print(f"| {mib} MiB of blanks before the token{processor}, processor time, "
-                      f"{args.scaling_series} series of {args.scaling_runs} runs (vs 128-byte "
-                      f"read loop) | {ours / 1000:,.1f} ms | {base / 1000:,.1f} ms | "
-                      f"{ours / base:.3f} | {spread} |",
-                      flush=True)
+                row(f"{mib} MiB of blanks before the token{processor}, processor time, "
+                    f"{args.scaling_series} series of {args.scaling_runs} runs (vs 128-byte "
+                    "read loop)", ours / 1000, base / 1000, "ms", GOALS["scaling"],
+                    spread_verdict([o / b for o, b in times], GOALS["scaling"]))
                 figures.append((ours / mib, base / mib))
         for processor, figures in per_mib.items():
             print(f"\nprocessor time per MiB at 1, 16, 64 MiB{processor}, square / read loop: " +
