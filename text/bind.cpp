@@ -16,11 +16,8 @@ void bind(TextChannel& channel, const char* name) {
     channel.close_op = nullptr;
 
     char* out = channel.name;
-    char* const last = channel.name + MAX_NAME;
-    while (out != last && (*out = *name) != '\0') {
-        ++out;
-        ++name;
-    }
+    for (uint16_t left = MAX_NAME; left != 0 && *name != '\0'; --left)
+        *out++ = *name++;
     *out = '\0';
 }
 
