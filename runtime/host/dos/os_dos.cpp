@@ -39,6 +39,8 @@ dos::FarPointer saved_critical_vector;
 uint32_t device_handles; // bit n: the device query found handle n a character device
 BreakCase under_way;     // the request a break in place gives up
 
+constexpr uint16_t DEVICE_INFORMATION = 0x4400; // IOCTL: the device information word in DX
+
 // The answer of a request: a device failure noted by the interrupt 24h handler while the
 // hook is installed wins over the error DOS gives for the failed request.
 uint16_t outcome(const dos::Registers& answer) {
@@ -56,57 +58,67 @@ BreakTarget target(Handle handle) {
 
 // One file request, which meets a keyboard break at the break gate: a break noted between
 // requests before it starts, one that DOS raises at its entry, or as it waits, inside it where
-// the gate gives it up, and once it is done otherwise.
-[[gnu::noinline]] dos::Registers request(BreakCase kind, uint16_t ax, uint16_t bx = 0,
-                                         uint16_t cx = 0, uint16_t dx = 0) {
+// the gate gives it up, and once it is done otherwise. Answers its outcome in the low word and
+// what DOS answered in the high word: AX, or DX for the device query. A structure would come
+// back through memory, and every caller wants the outcome.
+[[gnu::noinline]] uint32_t request(BreakCase kind, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0,
+                                   uint16_t dx = 0) {
     square_break_in_place = gate::before_start(kind) != gate::Start::plain;
     under_way = kind;
     const dos::Registers answer = dos::call(ax, bx, cx, dx);
     square_break_in_place = 0;
     gate::made(kind);
-    return answer;
+    const uint16_t value = ax == DEVICE_INFORMATION ? answer.dx : answer.ax;
+    return outcome(answer) | uint32_t{value} << 16;
+}
+
+uint16_t code_of(uint32_t answer) {
+    return static_cast<uint16_t>(answer);
+}
+
+uint16_t value_of(uint32_t answer) {
+    return static_cast<uint16_t>(answer >> 16);
 }
 
 } // namespace
 
 uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
-    const dos::Registers answer =
+    const uint32_t answer =
         mode == OpenMode::read_existing
             ? request({BreakRequest::open_input, BreakTarget::may_wait}, 0x3D00, 0, 0,
                       dos::near(name)) // open, read access
             : request({BreakRequest::create_output, BreakTarget::may_wait}, 0x3C00, 0, 0,
                       dos::near(name)); // create, normal attributes
-    const uint16_t code = outcome(answer);
-    if (code == 0) handle = answer.ax;
+    const uint16_t code = code_of(answer);
+    if (code == 0) handle = value_of(answer);
     gate::open_ended(code == 0);
     return code;
 }
 
 uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
-    const dos::Registers answer =
+    const uint32_t answer =
         request({BreakRequest::read, target(handle)}, 0x3F00, handle, count, dos::near(buffer));
-    if (const uint16_t code = outcome(answer)) return code;
-    got = answer.ax;
+    if (const uint16_t code = code_of(answer)) return code;
+    got = value_of(answer);
     return 0;
 }
 
 uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
-    const dos::Registers answer =
+    const uint32_t answer =
         request({BreakRequest::write, target(handle)}, 0x4000, handle, count, dos::near(bytes));
-    if (const uint16_t code = outcome(answer)) return code;
-    written = answer.ax;
+    if (const uint16_t code = code_of(answer)) return code;
+    written = value_of(answer);
     return 0;
 }
 
 uint16_t close_file(Handle handle) {
-    return outcome(request({BreakRequest::close, BreakTarget::regular_file}, 0x3E00, handle));
+    return code_of(request({BreakRequest::close, BreakTarget::regular_file}, 0x3E00, handle));
 }
 
 bool is_character_device(Handle handle) {
-    const dos::Registers answer = request({BreakRequest::device_query, BreakTarget::regular_file},
-                                          0x4400, handle); // device information
-    outcome(answer);
-    const bool device = !answer.carry && (answer.dx & 0x80) != 0;
+    const uint32_t answer = request({BreakRequest::device_query, BreakTarget::regular_file},
+                                    DEVICE_INFORMATION, handle);
+    const bool device = code_of(answer) == 0 && (value_of(answer) & 0x80) != 0;
     if (device && handle < 32) device_handles |= uint32_t{1} << handle;
     return device;
 }
