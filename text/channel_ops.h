@@ -12,7 +12,7 @@ uint16_t device_spill(TextChannel& channel);
 uint16_t file_close(TextChannel& channel);
 
 /// Runs a slot; an empty slot succeeds without doing anything.
-inline uint16_t run_slot(ChannelOp op, TextChannel& channel) {
+[[gnu::always_inline]] inline uint16_t run_slot(ChannelOp op, TextChannel& channel) {
     return op != nullptr ? op(channel) : 0;
 }
 
