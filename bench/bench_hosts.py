@@ -23,6 +23,7 @@ import os
 import re
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -39,10 +40,10 @@ QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subproc
 WINE64_LOADER = "/usr/lib/wine/wine64"
 
 
-def build_host_program(work, name, toolchain, build_type):
+def build_host_program(work, name, toolchain, build_type, *options):
     tree = os.path.join(work, "build-" + name)
     sh("cmake", "-S", ROOT, "-B", tree, "-G", "Ninja", f"-DCMAKE_BUILD_TYPE={build_type}",
-       f"-DCMAKE_TOOLCHAIN_FILE={os.path.join(ROOT, 'cmake', toolchain)}")
+       f"-DCMAKE_TOOLCHAIN_FILE={os.path.join(ROOT, 'cmake', toolchain)}", *options)
     sh("cmake", "--build", tree, "--target", "square")
     return tree
 
@@ -152,10 +153,30 @@ def dosbox(drive, batch):
     return time.perf_counter() - start
 
 
+def by_source_file(elf, profile):
+    """Instructions by the source file they come from, from COUNT.COM's profile of the image
+    at 100h and the line tables of the linked image. The link gives a function it made a copy
+    of no file: that copy's instructions are under the function's name."""
+    counts = struct.unpack(f"<{len(profile) // 2}H", profile)
+    started = [offset for offset, count in enumerate(counts) if count]
+    answer = sh("addr2line", "-f", "-C", "-e", elf, *(hex(0x100 + o) for o in started))
+    lines = answer.stdout.decode().splitlines()
+    by_file = {}
+    for offset, function, place in zip(started, lines[0::2], lines[1::2]):
+        source = place.rsplit(":", 1)[0]
+        name = (f"`{function.split('(')[0]}` (no file)" if source.endswith("<artificial>")
+                else f"`{os.path.relpath(source, ROOT)}`")
+        by_file[name] = by_file.get(name, 0) + counts[offset]
+    return by_file
+
+
 def dos(work, rounds):
     progress("building SQUARE.COM, the DOS floor and COUNT.COM")
-    com = os.path.join(build_host_program(work, "dos", "dos-m16.cmake", "MinSizeRel"),
-                       "square.com")
+    # With line tables, which the .COM file does not hold: it is the release's, byte for byte.
+    tree = build_host_program(work, "dos", "dos-m16.cmake", "MinSizeRel",
+                              "-DCMAKE_CXX_FLAGS_MINSIZEREL=-Os -DNDEBUG -g",
+                              "-DCMAKE_ASM_FLAGS_MINSIZEREL=-g")
+    com = os.path.join(tree, "square.com")
     drive = os.path.join(work, "dos")
     os.mkdir(drive)
     shutil.copy(com, os.path.join(drive, "SQUARE.COM"))
@@ -168,6 +189,7 @@ def dos(work, rounds):
 
     progress("counting the instructions and the requests of a run in DOSBox")
     dosbox(drive, ["COUNT SQUARE.COM>SQUARE.TXT", "COPY OUTPUT.TXT SQUARE.OUT",
+                   "COPY PROFILE.BIN SQUARE.PRO",
                    "COUNT FLOOR.COM>FLOOR.TXT", "COPY OUTPUT.TXT FLOOR.OUT"])
     counts, requests = [], []
     for name in ("SQUARE", "FLOOR"):
@@ -185,11 +207,21 @@ def dos(work, rounds):
         raise SystemExit(f"bench: FLOOR.COM makes {requests[1]}, SQUARE.COM {requests[0]}")
     row("MS-DOS: instructions of one run on \"12\", in DOSBox (vs floor)", counts[0], counts[1],
         "instructions", GOALS["dos"])
+    with open(os.path.join(drive, "SQUARE.PRO"), "rb") as f:
+        by_file = by_source_file(os.path.join(tree, "square.elf"), f.read())
+    if sum(by_file.values()) != counts[0]:
+        raise SystemExit(f"bench: COUNT.COM's profile holds {sum(by_file.values())} "
+                         f"instructions of SQUARE.COM's {counts[0]}")
+    profile = [f"\nwhere the {counts[0]:,} instructions of a run of SQUARE.COM on \"12\" go, by "
+               "the source file they come from (an inlined function's are its own file's):\n",
+               "| source file | instructions | share |", "|---|---|---|"]
+    profile += [f"| {name} | {count:,} | {count / counts[0]:.1%} |" for name, count in
+                sorted(by_file.items(), key=lambda item: (-item[1], item[0]))]
 
     # Wall time: a DOSBox session of RUNS runs of a program, one batch line each, at DOSBox's
     # default cycles, less a session of as many runs of a .COM that only exits (the batch
     # lines, the loads, DOSBox's own start), is the time of that many runs.
-    ratios = []
+    ratios, per_instruction, budgets = [], [], []
     for n in range(rounds):
         progress(f"MS-DOS round {n + 1} of {rounds}: sessions of {DOS_RUNS} runs")
         order = ("SQUARE", "FLOOR", "EMPTY")[n % 3:] + ("SQUARE", "FLOOR", "EMPTY")[:n % 3]
@@ -199,11 +231,21 @@ def dos(work, rounds):
         ratios.append(row(f"MS-DOS: wall time of one run, sessions of {DOS_RUNS} runs, round "
                           f"{n + 1} (vs floor)", per_run["SQUARE"], per_run["FLOOR"], "us",
                           GOALS["dos wall"]))
+        # DOSBox runs a fixed number of instructions a millisecond: a run of SQUARE.COM takes
+        # the time of its instructions, the floor's the time its requests take the host. At
+        # SQUARE.COM's time for an instruction, the count a run may have for the wall goal.
+        per_instruction.append(per_run["SQUARE"] / counts[0])
+        budgets.append(GOALS["dos wall"] * per_run["FLOOR"] / per_instruction[-1])
 
     size = os.path.getsize(com)
+    most = ", ".join(f"{b:,.0f}" for b in budgets)
     return (f"MS-DOS: SQUARE.COM {size:,} bytes (goal: under {GOALS['dos size']:,}: "
             f"{'met' if size < GOALS['dos size'] else 'NOT met'}); wall time of a run, ratios "
-            f"{', '.join(f'{r:.3f}' for r in ratios)} ({spread_verdict(ratios, GOALS['dos wall'])})")
+            f"{', '.join(f'{r:.3f}' for r in ratios)} ({spread_verdict(ratios, GOALS['dos wall'])})"
+            f"; SQUARE.COM's time for an instruction, by round: "
+            f"{', '.join(f'{t:.3f}' for t in per_instruction)} us, at which the wall goal is a "
+            f"run of at most {most} instructions "
+            f"(SQUARE.COM: {counts[0]:,})"), profile
 
 
 def main():
@@ -215,14 +257,16 @@ def main():
                         help=f"rounds of MS-DOS sessions of {DOS_RUNS} runs each")
     parser.add_argument("--doc", action="store_true", help="put the figures in " + DOC)
     args = parser.parse_args()
-    need("cmake", "ninja", "gcc", "ld", "x86_64-w64-mingw32-gcc", "x86_64-w64-mingw32-objdump",
-         "wine", WINE64_LOADER, "dosbox")
+    need("cmake", "ninja", "gcc", "ld", "addr2line", "x86_64-w64-mingw32-gcc",
+         "x86_64-w64-mingw32-objdump", "wine", WINE64_LOADER, "dosbox")
     printed = Printed()
     with tempfile.TemporaryDirectory(prefix="square-bench-hosts-") as work:
         print("| measure | square | baseline | ratio | goal |")
         print("|---|---|---|---|---|", flush=True)
-        summary = [dos(work, args.dos_rounds), windows(work, args.pairs, args.series)]
+        dos_summary, dos_profile = dos(work, args.dos_rounds)
+        summary = [dos_summary, windows(work, args.pairs, args.series)]
         print("\n" + "\n".join(summary))
+        print("\n".join(dos_profile))
     if args.doc:
         printed.publish("bench_hosts.py")
 

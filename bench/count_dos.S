@@ -3,7 +3,8 @@
 // first to its exit request, then a line of the interrupt 21h requests it made, in order: the
 // AX of each, in hexadecimal (the first 64). Interrupt 21h requests are counted as the one
 // instruction that makes them (DOS itself is not traced), so the count is the program's own
-// work.
+// work. It also writes PROFILE.BIN: for each of the first 4,096 bytes of the program's image,
+// as 16-bit words, how many of those instructions started there.
 //
 // It loads the program without starting it (EXEC, AL=1), points the program's terminate
 // address back here, and enters it with the trap flag set: the interrupt 1 handler counts.
@@ -12,7 +13,7 @@
     .globl _start
 _start:
     mov $stack_top, %sp
-    mov $0x100, %bx                         // keep 4 KiB, this image: the program needs room
+    mov $0x400, %bx                         // keep 16 KiB, this image: the program needs room
     mov $0x4A, %ah
     int $0x21
 
@@ -51,6 +52,7 @@ _start:
     mov $0x62, %ah                          // the program's PSP, now the current one
     int $0x21
     mov %bx, %es
+    mov %bx, program_segment                // a .COM runs in the segment of its PSP
     movw $done, %es:0x0A                    // its terminate address: back here
     mov %cs, %es:0x0C
     mov %sp, saved_sp
@@ -134,6 +136,20 @@ done:
     mov $line, %dx
     sub %dx, %cx
     int $0x21
+
+    mov $0x3C, %ah                          // PROFILE.BIN
+    xor %cx, %cx
+    mov $profile_name, %dx
+    int $0x21
+    jc failed
+    mov %ax, %bx
+    mov $0x40, %ah
+    mov $PROFILE_BYTES * 2, %cx
+    mov $profile, %dx
+    int $0x21
+    jc failed
+    mov $0x3E, %ah
+    int $0x21
     mov $0x4C00, %ax
     int $0x21
 
@@ -150,21 +166,34 @@ on_trap:
     mov %sp, %bp
     push %ds
     push %si
+    push %bx
     lds 2(%bp), %si
-    cmpw $0x21CD, (%si)
+    mov %ds, %bx
+    cmp %cs:program_segment, %bx
+    jne 2f
+    lea -0x100(%si), %bx
+    cmp $PROFILE_BYTES, %bx
+    jae 2f
+    shl $1, %bx
+    incw %cs:profile(%bx)
+2:  cmpw $0x21CD, (%si)
     jne 1f
     mov %cs:request_end, %si
     cmp $requests_full, %si
     jae 1f
     mov %ax, %cs:(%si)
     addw $2, %cs:request_end
-1:  pop %si
+1:  pop %bx
+    pop %si
     pop %ds
     pop %bp
     iret
 
+    .set PROFILE_BYTES, 4096
+
     .balign 2
 count: .word 0, 0
+program_segment: .word 0
 old_trap: .word 0, 0
 saved_sp: .word 0
 block: .word 0                              // the environment: the same as ours
@@ -173,6 +202,7 @@ block_fcb1: .word empty_fcb, 0
 block_fcb2: .word empty_fcb, 0
 block_sssp: .word 0, 0
 block_csip: .word 0, 0
+profile_name: .asciz "PROFILE.BIN"
 empty_tail: .byte 0, 13
 empty_fcb: .skip 16
 digits: .skip 10
@@ -183,6 +213,7 @@ requests: .skip 128
 requests_full:
 line: .skip 64 * 5 + 2
     .balign 2
+profile: .skip PROFILE_BYTES * 2
     .skip 512
 stack_top:
 end_of_image:
