@@ -149,6 +149,9 @@ def build(work):
            os.path.join(ROOT, "bench", name + ".c"))
         programs[name] = out
     programs["same requests"] = same_requests_of(programs["square"])
+    # The same program with line tables, which change no instruction: where a run's go.
+    programs["square, with line tables"] = build_square(
+        work, "lines", "-DCMAKE_CXX_FLAGS=-g", "-DCMAKE_ASM_FLAGS=-g")
     # i386, which runs here natively, for long inputs: its requests enter the kernel through
     # the kernel's fast entry, as the C library's do for its read loop.
     programs["square, i386"] = build_square(
@@ -165,6 +168,34 @@ def instructions(program, directory):
                            program], cwd=directory, stdout=subprocess.DEVNULL,
                           stderr=subprocess.PIPE, text=True, env=FIXED_ENVIRONMENT)
     return int(re.search(r"Collected : (\d+)", done.stderr).group(1))
+
+
+def instructions_by_file(program, directory):
+    """The instructions of one whole run, by the source file each came from (an inlined
+    function's are its own file's), from callgrind's line tables."""
+    with tempfile.NamedTemporaryFile(prefix="square-bench-callgrind-") as out:
+        subprocess.run(["valgrind", "--tool=callgrind", "--compress-strings=no",
+                        "--compress-pos=no", f"--callgrind-out-file={out.name}", program],
+                       cwd=directory, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       env=FIXED_ENVIRONMENT, check=True)
+        lines = out.read().decode().splitlines()
+    by_file, unit, current, call_cost = {}, None, None, False
+    for line in lines:
+        key, _, value = line.partition("=")
+        if key == "fl":
+            unit = current = value
+        elif key in ("fi", "fe"):
+            current = value
+        elif key == "fn":
+            current = unit
+        elif key == "calls":
+            call_cost = True  # the next cost line is the callee's, counted where it runs
+        elif re.fullmatch(r"\d+ \d+", line):
+            if not call_cost:
+                name = os.path.relpath(current, ROOT)
+                by_file[name] = by_file.get(name, 0) + int(line.split()[1])
+            call_cost = False
+    return by_file
 
 
 def interleaved(runner, runs, directory, a, b):
@@ -291,6 +322,19 @@ def main():
         print(f"wall time against the same requests, {args.series} series: "
               f"{', '.join(f'{r:.3f}' for r in ratios)} ({spread_verdict(ratios, GOALS['wall'])})")
         print(f"square, stripped as released: {stripped_size(work, p['square']):,} bytes")
+
+        progress("counting where the instructions of a run go")
+        by_file = instructions_by_file(p["square, with line tables"], small)
+        if sum(by_file.values()) != counted["square"]:
+            raise SystemExit(f"bench: the build with line tables makes "
+                             f"{sum(by_file.values())} instructions, the release "
+                             f"{counted['square']}")
+        print(f"\nwhere the {counted['square']:,} instructions of a run on \"12\" go, by the "
+              "source file they come from (an inlined function's are its own file's):\n")
+        print("| source file | instructions | share |")
+        print("|---|---|---|")
+        for name, count in sorted(by_file.items(), key=lambda item: (-item[1], item[0])):
+            print(f"| `{name}` | {count:,} | {count / counted['square']:.1%} |")
     if args.doc:
         printed.publish("bench.py")
 
