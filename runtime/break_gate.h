@@ -10,6 +10,7 @@
 #pragma once
 
 #include "runtime/break_rules.h"
+#include "runtime/inline_each_call.h"
 #include "runtime/os_services.h"
 
 #include <stdint.h>
@@ -47,7 +48,7 @@ enum class Start : uint8_t {
 #if defined(SQUARE_COVERAGE)
 #define SQUARE_GATE_QUICK
 #else
-#define SQUARE_GATE_QUICK [[gnu::always_inline]] inline
+#define SQUARE_GATE_QUICK SQUARE_INLINE_EACH_CALL
 #endif
 
 namespace detail {
