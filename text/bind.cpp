@@ -4,7 +4,7 @@
 
 namespace text {
 
-void bind(TextChannel& channel, const char* name) {
+void bind_fields(TextChannel& channel) {
     channel.handle = 0;
     channel.mode = ChannelMode::closed;
     channel.capacity = BUFFER_CAPACITY;
@@ -14,11 +14,6 @@ void bind(TextChannel& channel, const char* name) {
     channel.transfer_op = nullptr;
     channel.flush_op = nullptr;
     channel.close_op = nullptr;
-
-    char* out = channel.name;
-    for (uint16_t left = MAX_NAME; left != 0 && *name != '\0'; --left)
-        *out++ = *name++;
-    *out = '\0';
 }
 
 } // namespace text

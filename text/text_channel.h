@@ -5,8 +5,10 @@
 // rt::io_status, and reading and writing do nothing while that word is nonzero.
 #pragma once
 
+#include "runtime/inline_each_call.h"
 #include "runtime/os_services.h"
 
+#include <stddef.h>
 #include <stdint.h>
 
 namespace text {
@@ -40,9 +42,19 @@ struct TextChannel {
     char name[MAX_NAME + 1];         // bound file name; empty means the standard handle
 };
 
+/// What bind sets but the name: the channel becomes closed, with only its open slot filled.
+void bind_fields(TextChannel& channel);
+
 /// Attaches a name (at most MAX_NAME characters, cut at a NUL); the channel becomes closed.
-/// Closes nothing and leaves io_status alone.
-void bind(TextChannel& channel, const char* name);
+/// Closes nothing and leaves io_status alone. Inlined, so that a name spelt out at the call is
+/// copied at the length it is known to have, a word at a time, not tested byte by byte.
+SQUARE_INLINE_EACH_CALL void bind(TextChannel& channel, const char* name) {
+    bind_fields(channel);
+    size_t length = __builtin_strlen(name);
+    if (length > MAX_NAME) length = MAX_NAME;
+    __builtin_memcpy(channel.name, name, length);
+    channel.name[length] = '\0';
+}
 
 /// Opens a bound channel for reading; an open channel is closed first.
 void open_for_reading(TextChannel& channel);
