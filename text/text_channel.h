@@ -46,12 +46,17 @@ struct TextChannel {
 void bind_fields(TextChannel& channel);
 
 /// Attaches a name (at most MAX_NAME characters, cut at a NUL); the channel becomes closed.
-/// Closes nothing and leaves io_status alone. Inlined, so that a name spelt out at the call is
-/// copied at the length it is known to have, a word at a time, not tested byte by byte.
+/// Closes nothing and leaves io_status alone. Inlined: a name whose length the compiler knows
+/// (one spelt out at the call) is copied at that length, a word at a time; any other is
+/// measured here first.
 SQUARE_INLINE_EACH_CALL void bind(TextChannel& channel, const char* name) {
     bind_fields(channel);
-    size_t length = __builtin_strlen(name);
-    if (length > MAX_NAME) length = MAX_NAME;
+    size_t length = 0;
+    if (__builtin_constant_p(__builtin_strlen(name)))
+        length = __builtin_strlen(name) < MAX_NAME ? __builtin_strlen(name) : MAX_NAME;
+    else
+        while (length < MAX_NAME && name[length] != '\0')
+            ++length;
     __builtin_memcpy(channel.name, name, length);
     channel.name[length] = '\0';
 }
