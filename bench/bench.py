@@ -8,7 +8,8 @@ fast entry, as square's do). Every figure is a ratio against its baseline measur
 same run, interleaved with it; wall time and large inputs in several series, with the verdict
 that of their whole spread. For comparison it also measures what a
 C programmer would write (floor.c: the same requests through the C library, linked
-statically) and the C library host (built over glibc, and over musl).
+statically) and the C library host (built over glibc, and over musl). Last, where the
+instructions of a run go, by source file (callgrind, on the program built with line tables).
 
     python3 bench/bench.py [--runs N] [--series N] [--doc]
 

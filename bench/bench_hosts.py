@@ -15,7 +15,9 @@ also lists the interrupt 21h requests made: the floor's must be SQUARE.COM's, AX
 carries out DOS itself in its own code, so this is all of the run's emulated work. And the
 wall time of one run at DOSBox's default cycles: a session of 10,000 runs of each program,
 less one of as many runs of a .COM that only exits, in rounds that change the sessions'
-order; the verdict is that of the rounds' whole spread.
+order; the verdict is that of the rounds' whole spread. Last, where SQUARE.COM's instructions
+go, by source file: COUNT.COM's count of those that started at each byte, through the line
+tables of the linked image.
 Needs mingw-w64, wine and dosbox (tools/install-packages bench)."""
 
 import argparse
