@@ -199,6 +199,21 @@ def instructions_by_file(program, directory):
     return by_file
 
 
+def where_they_go(total, by_file, of=""):
+    """The lines of the table of where the `total` instructions of a run (`of`: of what, where
+    it is not the Linux program) go, from `by_file`: a count for each source file's name as
+    the table shows it. Stops unless the counts add up to `total`."""
+    if sum(by_file.values()) != total:
+        raise SystemExit(f"bench: the instructions by source file{of} add up to "
+                         f"{sum(by_file.values())}, not {total}")
+    lines = [f"\nwhere the {total:,} instructions of a run{of} on \"12\" go, by the source file "
+             "they come from (an inlined function's are its own file's):\n",
+             "| source file | instructions | share |", "|---|---|---|"]
+    lines += [f"| {name} | {count:,} | {count / total:.1%} |" for name, count in
+              sorted(by_file.items(), key=lambda item: (-item[1], item[0]))]
+    return lines
+
+
 def interleaved(runner, runs, directory, a, b):
     """For a and b: median wall time (us), peak resident memory (KiB), median processor
     time (us)."""
@@ -326,16 +341,8 @@ def main():
 
         progress("counting where the instructions of a run go")
         by_file = instructions_by_file(p["square, with line tables"], small)
-        if sum(by_file.values()) != counted["square"]:
-            raise SystemExit(f"bench: the build with line tables makes "
-                             f"{sum(by_file.values())} instructions, the release "
-                             f"{counted['square']}")
-        print(f"\nwhere the {counted['square']:,} instructions of a run on \"12\" go, by the "
-              "source file they come from (an inlined function's are its own file's):\n")
-        print("| source file | instructions | share |")
-        print("|---|---|---|")
-        for name, count in sorted(by_file.items(), key=lambda item: (-item[1], item[0])):
-            print(f"| `{name}` | {count:,} | {count / counted['square']:.1%} |")
+        print("\n".join(where_they_go(counted["square"], {f"`{name}`": count for name, count
+                                                          in by_file.items()})))
     if args.doc:
         printed.publish("bench.py")
 

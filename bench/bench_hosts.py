@@ -32,7 +32,7 @@ import tempfile
 import time
 
 from bench import (DOC, ROOT, Printed, at_least_one, need, progress, row, sh,
-                   spread_verdict)
+                   spread_verdict, where_they_go)
 
 GOALS = {"windows": 1.01, "dos": 3.0, "dos wall": 1.2, "dos size": 4096}
 DOS_RUNS = 10000
@@ -211,14 +211,7 @@ def dos(work, rounds):
         "instructions", GOALS["dos"])
     with open(os.path.join(drive, "SQUARE.PRO"), "rb") as f:
         by_file = by_source_file(os.path.join(tree, "square.elf"), f.read())
-    if sum(by_file.values()) != counts[0]:
-        raise SystemExit(f"bench: COUNT.COM's profile holds {sum(by_file.values())} "
-                         f"instructions of SQUARE.COM's {counts[0]}")
-    profile = [f"\nwhere the {counts[0]:,} instructions of a run of SQUARE.COM on \"12\" go, by "
-               "the source file they come from (an inlined function's are its own file's):\n",
-               "| source file | instructions | share |", "|---|---|---|"]
-    profile += [f"| {name} | {count:,} | {count / counts[0]:.1%} |" for name, count in
-                sorted(by_file.items(), key=lambda item: (-item[1], item[0]))]
+    profile = where_they_go(counts[0], by_file, " of SQUARE.COM")
 
     # Wall time: a DOSBox session of RUNS runs of a program, one batch line each, at DOSBox's
     # default cycles, less a session of as many runs of a .COM that only exits (the batch
