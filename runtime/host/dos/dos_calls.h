@@ -7,20 +7,18 @@
 
 namespace dos {
 
-/// The registers a DOS function answers in; a set carry flag means it failed, AX the error.
+/// The registers the program's DOS functions answer in; a set carry flag means it failed, AX
+/// the error. BX and CX answer nothing the program reads, and are not kept.
 struct Registers {
-    uint16_t ax, bx, cx, dx;
+    uint16_t ax, dx;
     bool carry;
 };
 
 /// Calls interrupt 21h with AX (the function in AH), BX, CX and DX.
 inline Registers call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    Registers r;
-    asm volatile("int $0x21"
-                 : "=@ccc"(r.carry), "=a"(r.ax), "=b"(r.bx), "=c"(r.cx), "=d"(r.dx)
-                 : "a"(ax), "b"(bx), "c"(cx), "d"(dx)
-                 : "memory");
-    return r;
+    bool carry;
+    asm volatile("int $0x21" : "=@ccc"(carry), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory");
+    return {ax, dx, carry};
 }
 
 /// Ends the process with `status` (function 4Ch).

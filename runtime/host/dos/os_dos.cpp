@@ -56,20 +56,33 @@ BreakTarget target(Handle handle) {
                                                               : BreakTarget::regular_file;
 }
 
+// The registers of the next request, set by its caller: a request made from them has only the
+// break case to hold across the break gate, where five arguments would not fit the registers
+// and would be saved on the stack and loaded again.
+struct Call {
+    uint16_t ax, bx, cx, dx;
+} next_call;
+
 // One file request, which meets a keyboard break at the break gate: a break noted between
 // requests before it starts, one that DOS raises at its entry, or as it waits, inside it where
 // the gate gives it up, and once it is done otherwise. Answers its outcome in the low word and
 // what DOS answered in the high word: AX, or DX for the device query. A structure would come
 // back through memory, and every caller wants the outcome.
-[[gnu::noinline]] uint32_t request(BreakCase kind, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0,
-                                   uint16_t dx = 0) {
+[[gnu::noinline]] uint32_t request_now(BreakCase kind) {
     square_break_in_place = gate::before_start(kind) != gate::Start::plain;
     under_way = kind;
-    const dos::Registers answer = dos::call(ax, bx, cx, dx);
+    const uint16_t ax = next_call.ax;
+    const dos::Registers answer = dos::call(ax, next_call.bx, next_call.cx, next_call.dx);
     square_break_in_place = 0;
     gate::made(kind);
     const uint16_t value = ax == DEVICE_INFORMATION ? answer.dx : answer.ax;
     return outcome(answer) | uint32_t{value} << 16;
+}
+
+inline uint32_t request(BreakCase kind, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0,
+                        uint16_t dx = 0) {
+    next_call = {ax, bx, cx, dx};
+    return request_now(kind);
 }
 
 uint16_t code_of(uint32_t answer) {
