@@ -18,15 +18,15 @@ SECTIONS
     /* Not cleared: the two channels, every field of which the program sets before it reads
        one (their section is named where they are defined). */
     .channels (NOLOAD) : { *(.bss.channels) }
-    /* Cleared by the start-up, a word at a time. */
-    .bss (NOLOAD) : ALIGN(2) {
+    /* Cleared by the start-up, four bytes at a time. */
+    .bss (NOLOAD) : ALIGN(4) {
         __bss_start = .;
         *(.bss .bss.*)
         *(COMMON)
-        . = ALIGN(2);
+        . = ALIGN(4);
         __bss_end = .;
     }
-    __bss_words = (__bss_end - __bss_start) / 2;
+    __bss_dwords = (__bss_end - __bss_start) / 4;
     /* Not cleared either: a stack. */
     .break_stack (NOLOAD) : { *(.break_stack) }
     /* The stack grows down from the top of the segment; leave it 16 KiB at least. */

@@ -1,8 +1,8 @@
 // The process entry of the MS-DOS program, a .COM file: DOS loads it at offset 100h with
 // every segment register on its one segment. The compiled code is 32-bit code run in real
 // mode, so the program needs an 80386; on an older processor this says so and ends with
-// exit status 1. Otherwise it clears the uninitialised data, a word at a time and without the
-// break stack, runs any static constructors and calls main, which never returns: the run
+// exit status 1. Otherwise it clears the uninitialised data, four bytes at a time and without
+// the break stack, runs any static constructors and calls main, which never returns: the run
 // always ends by halt.
     .section .text.start, "ax"
     .code16
@@ -34,9 +34,9 @@ _start:
 
     cld
     mov $__bss_start, %di
-    mov $__bss_words, %cx
-    xor %ax, %ax
-    rep stosw
+    mov $__bss_dwords, %cx
+    xor %eax, %eax
+    rep stosl
     movzwl %sp, %esp
 
     mov $__init_array_start, %si
