@@ -60,8 +60,9 @@ bool made_again(BreakCase request) {
     return !gives_up(request);
 }
 
-void detail::made_otherwise() {
+uint32_t detail::made_otherwise(uint32_t answer) {
     if (!state.holding) take();
+    return answer;
 }
 
 bool gives_up_waiting() {

@@ -58,7 +58,8 @@ BreakTarget target(Handle handle) {
 
 // The registers of the next request, set by its caller: a request made from them has only the
 // break case to hold across the break gate, where five arguments would not fit the registers
-// and would be saved on the stack and loaded again.
+// and would be saved on the stack and loaded again. Once it is made, DX holds what DOS answered
+// in it (the device query's answer).
 struct Call {
     uint16_t ax, bx, cx, dx;
 } next_call;
@@ -66,17 +67,16 @@ struct Call {
 // One file request, which meets a keyboard break at the break gate: a break noted between
 // requests before it starts, one that DOS raises at its entry, or as it waits, inside it where
 // the gate gives it up, and once it is done otherwise. Answers its outcome in the low word and
-// what DOS answered in the high word: AX, or DX for the device query. A structure would come
-// back through memory, and every caller wants the outcome.
+// what DOS answered in AX in the high word: a structure would come back through memory, and
+// every caller wants the outcome. The answer passes through the gate's last step, which hands
+// it back, so that it need not be saved around the gate's call for a break.
 [[gnu::noinline]] uint32_t request_now(BreakCase kind) {
     square_break_in_place = gate::before_start(kind) != gate::Start::plain;
     under_way = kind;
-    const uint16_t ax = next_call.ax;
-    const dos::Registers answer = dos::call(ax, next_call.bx, next_call.cx, next_call.dx);
+    const dos::Registers answer = dos::call(next_call.ax, next_call.bx, next_call.cx, next_call.dx);
     square_break_in_place = 0;
-    gate::made(kind);
-    const uint16_t value = ax == DEVICE_INFORMATION ? answer.dx : answer.ax;
-    return outcome(answer) | uint32_t{value} << 16;
+    next_call.dx = answer.dx;
+    return gate::made(kind, outcome(answer) | uint32_t{answer.ax} << 16);
 }
 
 inline uint32_t request(BreakCase kind, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0,
@@ -131,7 +131,7 @@ uint16_t close_file(Handle handle) {
 bool is_character_device(Handle handle) {
     const uint32_t answer = request({BreakRequest::device_query, BreakTarget::regular_file},
                                     DEVICE_INFORMATION, handle);
-    const bool device = code_of(answer) == 0 && (value_of(answer) & 0x80) != 0;
+    const bool device = code_of(answer) == 0 && (next_call.dx & 0x80) != 0;
     if (device && handle < 32) device_handles |= uint32_t{1} << handle;
     return device;
 }
