@@ -71,8 +71,8 @@ struct Call {
 // every caller wants the outcome. The answer passes through the gate's last step, which hands
 // it back, so that it need not be saved around the gate's call for a break.
 [[gnu::noinline]] uint32_t request_now(BreakCase kind) {
+    under_way = kind; // before a break can come in place, which gives it up
     square_break_in_place = gate::before_start(kind) != gate::Start::plain;
-    under_way = kind;
     const dos::Registers answer = dos::call(next_call.ax, next_call.bx, next_call.cx, next_call.dx);
     square_break_in_place = 0;
     next_call.dx = answer.dx;
