@@ -40,8 +40,4 @@ void start_up() {
     text::open_for_writing(standard_output);
 }
 
-void check_io(ErrorLocation location) {
-    if (io_status != IO_OK) run_error(io_status, location);
-}
-
 } // namespace rt

@@ -25,13 +25,15 @@ extern text::TextChannel standard_output;
 /// the two standard channels on the process's standard input and output.
 void start_up();
 
-/// Ends the run through run_error when io_status is nonzero; otherwise returns.
-void check_io(ErrorLocation location);
-
 /// Ends the run with `code` as exit status and no report.
 [[noreturn]] void halt(uint16_t code);
 
 /// Ends the run with `code` as exit status after printing the run-time error report.
 [[noreturn]] void run_error(uint16_t code, ErrorLocation location);
+
+/// Ends the run through run_error when io_status is nonzero; otherwise returns.
+inline void check_io(ErrorLocation location) {
+    if (io_status != IO_OK) run_error(io_status, location);
+}
 
 } // namespace rt
