@@ -7,7 +7,7 @@ set(CMAKE_ASM_COMPILER gcc)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_ASM_FLAGS_INIT "-m16 -march=i386")
 # -fomit-frame-pointer: for 32-bit x86 code at -Os, this g++ keeps a frame pointer in every
-# function, which costs each call two instructions and the program some 120 bytes.
+# function, which costs each call two instructions and the program their bytes.
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-pic -fno-pie -fno-asynchronous-unwind-tables -fno-stack-protector -fcf-protection=none -fno-threadsafe-statics -mpreferred-stack-boundary=2 -fomit-frame-pointer -fdata-sections")
 set(SQUARE_HOST dos CACHE STRING "")
 # Linked through the compiler, so that link-time optimisation works across the whole program.

@@ -59,7 +59,8 @@ BreakTarget target(Handle handle) {
 // The registers of the next request, set by its caller: a request made from them has only the
 // break case to hold across the break gate, where five arguments would not fit the registers
 // and would be saved on the stack and loaded again. Once it is made, DX holds what DOS answered
-// in it (the device query's answer).
+// in it (the device query's answer). No request comes between a caller's setting them and its
+// request: a break that the gate takes there ends the run, or, once it is ending, makes none.
 struct Call {
     uint16_t ax, bx, cx, dx;
 } next_call;
