@@ -10,7 +10,9 @@ namespace rt::break_gate {
 // While the run goes on and no break has come, what is not made in full is made break-aware;
 // anything else asks the rest of the gate.
 SQUARE_GATE_QUICK Start before_start(BreakCase request) {
-    if (square_break_pending == 0 && detail::state.phase == RunPhase::running)
+    // running is phase 0: one test for both.
+    static_assert(static_cast<int>(RunPhase::running) == 0);
+    if ((square_break_pending | static_cast<int>(detail::state.phase)) == 0)
         return (detail::MADE_IN_FULL >> detail::shift(request) / 2 & 1) != 0 ? Start::plain
                                                                              : Start::break_aware;
     return detail::before_start_otherwise(request);
