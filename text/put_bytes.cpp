@@ -16,9 +16,14 @@ void append(TextChannel& channel, const uint8_t* bytes, uint16_t count) {
         uint16_t room = channel.capacity - channel.buffer_pos;
         if (room > count) room = count;
         uint8_t* out = channel.buffer + channel.buffer_pos;
-        for (uint16_t i = 0; i < room; ++i)
-            out[i] = bytes != nullptr ? bytes[i] : ' ';
-        if (bytes != nullptr) bytes += room;
+        if (bytes != nullptr) {
+            for (uint16_t i = 0; i < room; ++i)
+                out[i] = bytes[i];
+            bytes += room;
+        } else {
+            for (uint16_t i = 0; i < room; ++i)
+                out[i] = ' ';
+        }
         count -= room;
         channel.buffer_pos += room;
         if (channel.buffer_pos == channel.capacity)
