@@ -6,8 +6,7 @@ SECTIONS
 {
     . = 0x100;
     .text : { *(.text.start) *(.text .text.*) }
-    /* The version text is referred to by nothing but those who read the file. */
-    .rodata : { KEEP(*(.rodata.square_version)) *(.rodata .rodata.*) }
+    .rodata : { *(.rodata .rodata.*) }
     .init_array : {
         __init_array_start = .;
         KEEP(*(SORT(.init_array.*)))
