@@ -60,9 +60,8 @@ bool made_again(BreakCase request) {
     return !gives_up(request);
 }
 
-uint32_t detail::made_otherwise(uint32_t answer) {
+void detail::made_otherwise() {
     if (!state.holding) take();
-    return answer;
 }
 
 bool gives_up_waiting() {

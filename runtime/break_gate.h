@@ -108,10 +108,9 @@ struct State {
 extern State state;
 
 // What a request asks when a break has come: out of line, as all that a break asks, for each
-// request checks. made_otherwise answers `answer`, so that a request's answer passes through it
-// in a register rather than being saved around the call.
+// request checks.
 [[gnu::noinline, gnu::cold]] Start before_start_otherwise(BreakCase request);
-[[gnu::noinline, gnu::cold]] uint32_t made_otherwise(uint32_t answer);
+[[gnu::noinline, gnu::cold]] void made_otherwise();
 
 } // namespace detail
 
@@ -126,9 +125,8 @@ SQUARE_GATE_QUICK Start before_start(BreakCase request);
 [[gnu::noinline, gnu::cold]] bool made_again(BreakCase request);
 
 /// The request was made, or failed: a break that has come is taken now, unless an open was
-/// made, which holds it until open_ended. Answers `answer`, the request's own, for a host
-/// that hands it on.
-SQUARE_GATE_QUICK uint32_t made(BreakCase request, uint32_t answer = 0);
+/// made, which holds it until open_ended.
+SQUARE_GATE_QUICK void made(BreakCase request);
 
 /// The open under way is over: its caller holds the handle, and a break that came waits for
 /// the next request (`handle_held`), or it failed and a break is taken now. Until then every

@@ -18,16 +18,15 @@ SQUARE_GATE_QUICK Start before_start(BreakCase request) {
     return detail::before_start_otherwise(request);
 }
 
-SQUARE_GATE_QUICK uint32_t made(BreakCase request, uint32_t answer) {
+SQUARE_GATE_QUICK void made(BreakCase request) {
     if ((detail::HOLDING_REQUESTS >> static_cast<int>(request.request) & 1) != 0)
         detail::state.holding = true;
-    if (square_break_pending != 0) return detail::made_otherwise(answer);
-    return answer;
+    if (square_break_pending != 0) detail::made_otherwise();
 }
 
 SQUARE_GATE_QUICK void open_ended(bool handle_held) {
     detail::state.holding = false;
-    if (!handle_held && square_break_pending != 0) detail::made_otherwise(0);
+    if (!handle_held && square_break_pending != 0) detail::made_otherwise();
 }
 
 } // namespace rt::break_gate

@@ -76,8 +76,7 @@ TEST_F(BreakGate, BytesForAFileAndTheReleaseOfAHandleAreMadeWhateverComes) {
                 EXPECT_EQ(gate::before_start(r), Start::plain) << label(r);
                 EXPECT_TRUE(gate::made_again(r)) << label(r); // interrupted: made again
                 EXPECT_EQ(hook_runs, 0) << label(r);
-                EXPECT_EQ(gate::made(r, 0x12345678), 0x12345678u)
-                    << "answer handed on, " << label(r);
+                gate::made(r);
                 EXPECT_EQ(hook_runs, run_ending ? 0 : 1) << "taken once made, " << label(r);
                 EXPECT_FALSE(gate::break_has_come()) << label(r);
             }
@@ -177,7 +176,7 @@ TEST_F(BreakGate, WithNoBreakNothingIsTaken) {
             const BreakCase r = {request, target};
             gate::before_start(r);
             EXPECT_TRUE(gate::made_again(r)) << label(r);
-            EXPECT_EQ(gate::made(r, 0xFEDCBA98), 0xFEDCBA98u) << "answer handed on, " << label(r);
+            gate::made(r);
             if (opens(r)) gate::open_ended(true);
         }
     EXPECT_EQ(hook_runs, 0);

@@ -64,18 +64,14 @@ os::Request request_of(Op op) {
 // injected for it, or made by `make`, which answers -1 with the error in last_error or its
 // result.
 template <class Make>
-long request(Op op, rt::BreakCase kind, Make make) {
-    const int begun = begin(op, kind);
-    if (begun == GIVEN_UP) {
+long backend_request(Op op, rt::BreakCase kind, Make make) {
+    uint16_t injected = 0;
+    long result = -1;
+    if (!fake::request(op, kind, injected, [&] { result = make(); })) {
         os::unix_host::last_error = EINTR;
         return -1;
     }
-    long result = -1;
-    if (begun != 0)
-        os::unix_host::last_error = begun;
-    else
-        result = make();
-    finish(kind);
+    if (injected != 0) os::unix_host::last_error = injected;
     return result;
 }
 
@@ -137,7 +133,7 @@ using fake::state;
 
 long backend::open(const char* name, bool reading, BreakCase kind) {
     state.log.push_back(std::string("open ") + name);
-    return fake::request(Op::open, kind, [&]() -> long {
+    return fake::backend_request(Op::open, kind, [&]() -> long {
         const long fd = fake::lowest_free(0);
         // A directory opens for reading: the layer refuses it.
         const int error = fake::error_of_fs(fake::open_file(name, reading, true, fd));
@@ -149,7 +145,7 @@ long backend::open(const char* name, bool reading, BreakCase kind) {
 
 long backend::duplicate_above_process_handles(long fd, BreakCase kind) {
     state.log.push_back("duplicate " + fake::name_of(fd));
-    return fake::request(Op::open, kind, [&]() -> long {
+    return fake::backend_request(Op::open, kind, [&]() -> long {
         const auto it = state.open.find(fd);
         if (it == state.open.end()) {
             last_error = EBADF;
@@ -163,7 +159,7 @@ long backend::duplicate_above_process_handles(long fd, BreakCase kind) {
 
 bool backend::query(long fd, unsigned& mode, BreakCase request) {
     state.log.push_back("query " + fake::name_of(fd));
-    return fake::request(Op::query, request, [&]() -> long {
+    return fake::backend_request(Op::query, request, [&]() -> long {
                if (!fake::is_open(fd)) {
                    last_error = EBADF;
                    return -1;
@@ -183,7 +179,7 @@ bool backend::query(long fd, unsigned& mode, BreakCase request) {
 
 long backend::read(long fd, uint8_t* buffer, uint16_t count, BreakCase kind) {
     state.log.push_back("read " + fake::name_of(fd) + " " + std::to_string(count));
-    return fake::request(Op::read, kind, [&]() -> long {
+    return fake::backend_request(Op::read, kind, [&]() -> long {
         uint16_t got = 0;
         if (!fake::is_open(fd)) {
             last_error = EBADF;
@@ -202,7 +198,7 @@ long backend::write(long fd, const uint8_t* bytes, uint16_t count, BreakCase kin
     const bool report = kind.request == rt::BreakRequest::report_write;
     state.log.push_back(report ? std::string("report ") + static_cast<char>(bytes[0])
                                : "write " + fake::name_of(fd) + " " + std::to_string(count));
-    return fake::request(report ? Op::report : Op::write, kind, [&]() -> long {
+    return fake::backend_request(report ? Op::report : Op::write, kind, [&]() -> long {
         if (!fake::is_open(fd)) {
             last_error = EBADF;
             return -1;
@@ -220,16 +216,15 @@ long backend::write(long fd, const uint8_t* bytes, uint16_t count, BreakCase kin
     });
 }
 
-// One try, whatever it answers: the descriptor is gone. The layer meets the break gate once it
-// is made, as it does over a real backend.
+// One try, whatever it answers: the descriptor is gone.
 int backend::close(long fd) {
     state.log.push_back("close " + fake::name_of(fd));
     const bool known = fake::is_open(fd);
     state.open.erase(fd);
     if (fd >= 0 && fd <= 2) fake::closed_at_start.insert(fd);
-    const rt::BreakCase kind = {rt::BreakRequest::close, rt::BreakTarget::regular_file};
-    const int error = fake::begin(Op::close, kind);
-    fake::finish(kind);
+    uint16_t error = 0;
+    fake::request(Op::close, {rt::BreakRequest::close, rt::BreakTarget::regular_file}, error,
+                  [] {});
     if (error != 0) return error;
     return known ? 0 : EBADF;
 }

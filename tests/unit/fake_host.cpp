@@ -29,56 +29,52 @@ bool meets(const Fault& fault, Op op, int nth_of_op, int request) {
 
 } // namespace
 
-// The fakes' requests never have to wait: one that may is made at once, also after a late
-// break.
-int begin(Op op, rt::BreakCase kind) {
+// What the faults injected for the request under way do to it. The fakes' requests never have
+// to wait: one that may is made at once, also after a late break.
+Meeting meet(Op op) {
     const int nth_of_op = ++state.counts[op];
     const int request = ++state.requests;
-    state.break_at_end = false;
+    Meeting meeting;
     state.accepted.reset();
-    bool break_before = false;
-    bool break_waiting = false;
-    uint16_t code = 0;
     for (const Fault& fault : state.faults) {
         if (!meets(fault, op, nth_of_op, request)) continue;
         state.fault_hit = true;
         switch (fault.what) {
         case Happens::break_before_start:
-            break_before = true;
+            meeting.break_before = true;
             break;
         case Happens::break_while_waiting:
-            break_waiting = true;
+            meeting.break_waiting = true;
             break;
         case Happens::break_once_made:
-            state.break_at_end = true;
+            meeting.break_at_end = true;
             break;
         case Happens::fails:
-            if (code == 0) code = fault.code;
+            if (meeting.injected == 0) meeting.injected = fault.code;
             break;
         case Happens::short_write:
             state.accepted = fault.code;
             break;
         }
     }
-    if (break_before) break_comes();
-    for (;;) {
-        const gate::Start start = gate::before_start(kind);
-        if (!break_waiting) break;
-        // A request that a break gives up as it waits, and one that is made whatever comes.
-        break_waiting = false;
-        break_comes();
-        if (start == gate::Start::plain) break; // taken once it is made
-        if (!gate::made_again(kind)) return GIVEN_UP;
-    }
-    return code;
+    if (meeting.break_before) break_comes();
+    return meeting;
 }
 
-void finish(rt::BreakCase kind) {
-    if (state.break_at_end) {
-        state.break_at_end = false;
+rt::Tried FakeTry::try_once(rt::break_gate::Start start) {
+    if (meeting.break_waiting) {
+        // A request that a break gives up as it waits is interrupted; one that is made whatever
+        // comes takes the break once it is made.
+        meeting.break_waiting = false;
+        break_comes();
+        if (start != rt::break_gate::Start::plain) return rt::Tried::interrupted;
+    }
+    make();
+    if (meeting.break_at_end) {
+        meeting.break_at_end = false;
         break_comes();
     }
-    gate::made(kind);
+    return rt::Tried::made;
 }
 
 rt::BreakTarget target_of(long key) {

@@ -50,7 +50,6 @@ void reset_fake() {}
 
 namespace os {
 
-using fake::GIVEN_UP;
 using fake::Op;
 using fake::state;
 using rt::BreakCase;
@@ -62,18 +61,15 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     const bool reading = mode == OpenMode::read_existing;
     const BreakCase kind = {reading ? BreakRequest::open_input : BreakRequest::create_output,
                             BreakTarget::may_wait};
-    const int begun = fake::begin(Op::open, kind);
-    if (begun == GIVEN_UP) {
+    uint16_t code = 0; // an injected failure opens nothing
+    const Handle opened = fake::free_handle();
+    if (!fake::request(Op::open, kind, code, [&] {
+            code = fake::code_of_fs(fake::open_file(name, reading, false, opened));
+        })) {
         rt::break_gate::open_ended(false);
         return fake::break_failure_code();
     }
-    auto code = static_cast<uint16_t>(begun); // an injected failure opens nothing
-    if (code == 0) {
-        const Handle opened = fake::free_handle();
-        code = fake::code_of_fs(fake::open_file(name, reading, false, opened));
-        if (code == 0) handle = opened;
-    }
-    fake::finish(kind);
+    if (code == 0) handle = opened;
     rt::break_gate::open_ended(code == 0);
     return code;
 }
@@ -81,22 +77,22 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
 uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
     state.log.push_back("read " + fake::name_of(handle) + " " + std::to_string(count));
     const BreakCase kind = {BreakRequest::read, fake::target_of(handle)};
-    const int begun = fake::begin(Op::read, kind);
-    if (begun == GIVEN_UP) return fake::break_failure_code();
-    auto code = static_cast<uint16_t>(begun);
-    if (code == 0) code = fake::code_of_fs(fake::read_file(handle, buffer, count, got));
-    fake::finish(kind);
+    uint16_t code = 0;
+    if (!fake::request(Op::read, kind, code, [&] {
+            code = fake::code_of_fs(fake::read_file(handle, buffer, count, got));
+        }))
+        return fake::break_failure_code();
     return code;
 }
 
 uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
     state.log.push_back("write " + fake::name_of(handle) + " " + std::to_string(count));
     const BreakCase kind = {BreakRequest::write, fake::target_of(handle)};
-    const int begun = fake::begin(Op::write, kind);
-    if (begun == GIVEN_UP) return fake::break_failure_code();
-    auto code = static_cast<uint16_t>(begun); // an injected failure writes nothing
-    if (code == 0) code = fake::code_of_fs(fake::write_file(handle, bytes, count, written));
-    fake::finish(kind);
+    uint16_t code = 0; // an injected failure writes nothing
+    if (!fake::request(Op::write, kind, code, [&] {
+            code = fake::code_of_fs(fake::write_file(handle, bytes, count, written));
+        }))
+        return fake::break_failure_code();
     return code;
 }
 
@@ -104,19 +100,18 @@ uint16_t close_file(Handle handle) {
     state.log.push_back("close " + fake::name_of(handle));
     const bool known = state.open.erase(handle) == 1;
     const BreakCase kind = {BreakRequest::close, BreakTarget::regular_file};
-    auto code = static_cast<uint16_t>(fake::begin(Op::close, kind)); // never given up
+    uint16_t code = 0;
+    fake::request(Op::close, kind, code, [] {}); // never given up
     if (code == 0 && !known) code = rt::IO_INVALID_HANDLE;
-    fake::finish(kind);
     return code;
 }
 
 bool is_character_device(Handle handle) {
     state.log.push_back("query " + fake::name_of(handle));
     const BreakCase kind = {BreakRequest::device_query, BreakTarget::regular_file};
-    const int begun = fake::begin(Op::query, kind);
-    if (begun == GIVEN_UP) return false;
-    fake::finish(kind);
-    return begun == 0 && fake::target_of(handle) == BreakTarget::may_wait;
+    uint16_t code = 0;
+    if (!fake::request(Op::query, kind, code, [] {})) return false;
+    return code == 0 && fake::target_of(handle) == BreakTarget::may_wait;
 }
 
 bool is_process_handle(Handle handle) {
@@ -126,11 +121,9 @@ bool is_process_handle(Handle handle) {
 bool put_report_char(char c) {
     state.log.push_back(std::string("report ") + c);
     const BreakCase kind = {BreakRequest::report_write, fake::target_of(1)};
-    const int begun = fake::begin(Op::report, kind);
-    if (begun == GIVEN_UP) return false;
-    if (begun == 0) fake::put_report(c);
-    fake::finish(kind);
-    return begun == 0;
+    uint16_t code = 0;
+    if (!fake::request(Op::report, kind, code, [&] { fake::put_report(c); })) return false;
+    return code == 0;
 }
 
 void install_hooks(BreakHook on_break) {

@@ -5,6 +5,9 @@
 
 #include "fake_host.h"
 #include "runtime/break_gate.h"
+#include "runtime/request_loop.h"
+
+#include <functional>
 
 #include <map>
 #include <optional>
@@ -38,22 +41,44 @@ struct State {
     std::map<Op, int> counts;
     int requests = 0; // every request of the run so far
     bool fault_hit = false;
-    bool break_at_end = false;        // the request under way meets a break once it is done
     std::optional<uint16_t> accepted; // what the write under way accepts, at most
     bool console_written_with_hooks = false;
     uint16_t read_chunk = 0xFFFF;
 };
 extern State state;
 
-/// What begin answers for a request that a break gave up.
-constexpr int GIVEN_UP = -1;
+/// What the faults injected for a request do to it.
+struct Meeting {
+    uint16_t injected = 0;      // the host error it fails with, or 0
+    bool break_before = false;  // a break came before it started
+    bool break_waiting = false; // a break comes while it waits
+    bool break_at_end = false;  // a break comes once it is made
+};
 
-/// Counts a request and meets the break gate before it starts, with a break that comes before
-/// it starts or while it waits: answers the host error injected for it, 0, or GIVEN_UP.
-int begin(Op op, rt::BreakCase kind);
+/// Counts a request and finds the faults injected for it; a break that comes before it
+/// starts comes now.
+Meeting meet(Op op);
 
-/// Ends a request, made or failed: a break due once it is made comes now.
-void finish(rt::BreakCase kind);
+/// A request of a fake as the request loop (runtime/request_loop.h) makes it: the faults met
+/// on its way, and `make`, what it does when it is made.
+struct FakeTry : rt::NeverWaits {
+    Meeting meeting;
+    std::function<void()> make;
+    rt::Tried try_once(rt::break_gate::Start start);
+};
+
+/// Makes a request of `op` through the request loop: answers false when a break gave it up;
+/// otherwise `make` ran, unless an injected failure failed it, whose host error is in
+/// `injected`.
+template <class Make>
+bool request(Op op, rt::BreakCase kind, uint16_t& injected, Make make) {
+    FakeTry attempt = {{}, meet(op), nullptr};
+    injected = attempt.meeting.injected;
+    attempt.make = [&] {
+        if (injected == 0) make();
+    };
+    return rt::make_request(kind, attempt);
+}
 
 /// The files of the fakes are regular files, unless marked as character devices.
 rt::BreakTarget target_of(long key);

@@ -13,6 +13,7 @@
 #include "runtime/host/dos/dos_calls.h"
 #include "runtime/io_status.h"
 #include "runtime/os_services.h"
+#include "runtime/request_loop.h"
 
 #include <stdint.h>
 
@@ -56,83 +57,71 @@ BreakTarget target(Handle handle) {
                                                               : BreakTarget::regular_file;
 }
 
-// The registers of the next request, set by its caller: a request made from them has only the
-// break case to hold across the break gate, where five arguments would not fit the registers
-// and would be saved on the stack and loaded again. Once it is made, DX holds what DOS answered
-// in it (the device query's answer). No request comes between a caller's setting them and its
-// request: a break that the gate takes there ends the run, or, once it is ending, makes none.
-struct Call {
+dos::Registers answer; // what DOS answered to the last request, for its caller to read
+
+// One request of interrupt 21h as the request loop (runtime/request_loop.h) makes it: a break
+// that DOS raises at its entry, or as it waits, is taken inside it where the gate gives it up
+// (square_keyboard_break), and once it is done otherwise. DOS gives nothing up of its own, so
+// every try is made.
+struct DosCall : rt::NeverWaits {
     uint16_t ax, bx, cx, dx;
-} next_call;
+    uint16_t code; // the outcome, taken before the gate's last step, which may end the run
 
-// One file request, which meets a keyboard break at the break gate: a break noted between
-// requests before it starts, one that DOS raises at its entry, or as it waits, inside it where
-// the gate gives it up, and once it is done otherwise. Answers its outcome in the low word and
-// what DOS answered in AX in the high word: a structure would come back through memory, and
-// every caller wants the outcome. The answer passes through the gate's last step, which hands
-// it back, so that it need not be saved around the gate's call for a break.
-[[gnu::noinline]] uint32_t request_now(BreakCase kind) {
+    rt::Tried try_once(gate::Start start) {
+        square_break_in_place = start != gate::Start::plain;
+        answer = dos::call(ax, bx, cx, dx);
+        square_break_in_place = 0;
+        code = outcome(answer);
+        return rt::Tried::made;
+    }
+};
+
+// Makes one request: answers its outcome; `answer` holds what DOS answered in AX and DX.
+uint16_t request(BreakCase kind, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
     under_way = kind; // before a break can come in place, which gives it up
-    square_break_in_place = gate::before_start(kind) != gate::Start::plain;
-    const dos::Registers answer = dos::call(next_call.ax, next_call.bx, next_call.cx, next_call.dx);
-    square_break_in_place = 0;
-    next_call.dx = answer.dx;
-    return gate::made(kind, outcome(answer) | uint32_t{answer.ax} << 16);
-}
-
-inline uint32_t request(BreakCase kind, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0,
-                        uint16_t dx = 0) {
-    next_call = {ax, bx, cx, dx};
-    return request_now(kind);
-}
-
-uint16_t code_of(uint32_t answer) {
-    return static_cast<uint16_t>(answer);
-}
-
-uint16_t value_of(uint32_t answer) {
-    return static_cast<uint16_t>(answer >> 16);
+    DosCall call = {{}, ax, bx, cx, dx, 0};
+    rt::make_request(kind, call);
+    return call.code;
 }
 
 } // namespace
 
 uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
-    const uint32_t answer =
+    const uint16_t code =
         mode == OpenMode::read_existing
             ? request({BreakRequest::open_input, BreakTarget::may_wait}, 0x3D00, 0, 0,
                       dos::near(name)) // open, read access
             : request({BreakRequest::create_output, BreakTarget::may_wait}, 0x3C00, 0, 0,
                       dos::near(name)); // create, normal attributes
-    const uint16_t code = code_of(answer);
-    if (code == 0) handle = value_of(answer);
+    if (code == 0) handle = answer.ax;
     gate::open_ended(code == 0);
     return code;
 }
 
 uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
-    const uint32_t answer =
+    const uint16_t code =
         request({BreakRequest::read, target(handle)}, 0x3F00, handle, count, dos::near(buffer));
-    if (const uint16_t code = code_of(answer)) return code;
-    got = value_of(answer);
+    if (code != 0) return code;
+    got = answer.ax;
     return 0;
 }
 
 uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
-    const uint32_t answer =
+    const uint16_t code =
         request({BreakRequest::write, target(handle)}, 0x4000, handle, count, dos::near(bytes));
-    if (const uint16_t code = code_of(answer)) return code;
-    written = value_of(answer);
+    if (code != 0) return code;
+    written = answer.ax;
     return 0;
 }
 
 uint16_t close_file(Handle handle) {
-    return code_of(request({BreakRequest::close, BreakTarget::regular_file}, 0x3E00, handle));
+    return request({BreakRequest::close, BreakTarget::regular_file}, 0x3E00, handle);
 }
 
 bool is_character_device(Handle handle) {
-    const uint32_t answer = request({BreakRequest::device_query, BreakTarget::regular_file},
-                                    DEVICE_INFORMATION, handle);
-    const bool device = code_of(answer) == 0 && (next_call.dx & 0x80) != 0;
+    const bool device = request({BreakRequest::device_query, BreakTarget::regular_file},
+                                DEVICE_INFORMATION, handle) == 0 &&
+                        (answer.dx & 0x80) != 0;
     if (device && handle < 32) device_handles |= uint32_t{1} << handle;
     return device;
 }
@@ -141,10 +130,10 @@ bool is_process_handle(Handle handle) {
     return handle <= 4;
 }
 
-// The hooks are out by the time of the report, so no break comes; function 06h has no
-// failure to answer.
+// The hooks are out by the time of the report, so no break of the program's comes; function
+// 06h has no failure to answer.
 bool put_report_char(char c) {
-    dos::call(0x0600, 0, 0, static_cast<uint8_t>(c));
+    request({BreakRequest::report_write, target(1)}, 0x0600, 0, 0, static_cast<uint8_t>(c));
     return true;
 }
 

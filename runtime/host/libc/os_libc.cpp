@@ -11,6 +11,7 @@
 // once; one that lands as an open begins or waits leaves the open.
 #include "runtime/host_shared/unix/unix_host.h"
 #include "runtime/os_services.h"
+#include "runtime/request_loop.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -59,44 +60,48 @@ struct Readiness {
 
 constexpr Readiness NOTHING_TO_WAIT_FOR = {-1, 0};
 
-// True when what a request would wait for is there at once, or when there is nothing to wait
-// for.
-bool ready_now(Readiness readiness) {
-    if (readiness.fd < 0) return true;
-    pollfd ready = {readiness.fd, readiness.events, 0};
-    return poll(&ready, 1, 0) != 0;
-}
+// One request (`call`, a C library call answering -1 with errno on failure) as the request loop
+// (runtime/request_loop.h) makes it.
+template <typename Call>
+struct LibraryCall {
+    Call call;
+    Readiness readiness;
+    long result;
+    int error;
 
-// Runs one request (`call`, a C library call answering -1 with errno on failure), made again
-// when a signal other than a break interrupts it or once what it would wait for is ready; a
-// keyboard break meets it at the break gate. Answers the call's result, or -1 with last_error
+    rt::Tried try_once(Start start) {
+        if (start != Start::plain && gate::break_has_come()) return rt::Tried::not_started;
+        result = call();
+        error = result < 0 ? errno : 0;
+        if (result < 0 && (error == EAGAIN || error == EWOULDBLOCK)) return rt::Tried::would_wait;
+        if (result < 0 && error == EINTR) return rt::Tried::interrupted;
+        return rt::Tried::made;
+    }
+
+    // A break ends the wait as it ends a request that waits.
+    rt::Waited wait_once(Start) {
+        return square_wait_until_ready(readiness.fd, readiness.events) ? rt::Waited::ready
+                                                                       : rt::Waited::interrupted;
+    }
+
+    bool ready_now() {
+        if (readiness.fd < 0) return true;
+        pollfd ready = {readiness.fd, readiness.events, 0};
+        return poll(&ready, 1, 0) != 0;
+    }
+};
+
+// Runs one request through the request loop. Answers the call's result, or -1 with last_error
 // set.
 template <typename Call>
 long request(BreakCase kind, Readiness readiness, Call call) {
-    for (;;) {
-        const Start start = gate::before_start(kind);
-        if (start == Start::if_ready && !ready_now(readiness)) {
-            last_error = EINTR;
-            return -1;
-        }
-        if (start != Start::plain && gate::break_has_come()) continue; // not started, for a break
-        const long result = call();
-        const int error = result < 0 ? errno : 0;
-        const bool would_wait = result < 0 && (error == EAGAIN || error == EWOULDBLOCK);
-        if (!would_wait && !(result < 0 && error == EINTR)) {
-            gate::made(kind);
-            if (result < 0) last_error = error;
-            return result;
-        }
-        // Once a late break has come, a request that would wait gives up; otherwise it waits,
-        // and a break ends the wait as it ends a request that waits.
-        if (would_wait && start != Start::if_ready &&
-            square_wait_until_ready(readiness.fd, readiness.events))
-            continue;
-        if (!(would_wait && start == Start::if_ready) && gate::made_again(kind)) continue;
+    LibraryCall<Call> made = {call, readiness, 0, 0};
+    if (!rt::make_request(kind, made)) {
         last_error = EINTR;
         return -1;
     }
+    if (made.result < 0) last_error = made.error;
+    return made.result;
 }
 
 // Opens `name` as a request's call, blocking, as the Linux host opens: a FIFO's open waits for
@@ -148,7 +153,16 @@ long backend::write(long fd, const uint8_t* bytes, uint16_t count, BreakCase kin
 }
 
 int backend::close(long fd) {
-    return ::close(static_cast<int>(fd)) < 0 ? errno : 0;
+    // One try, whatever it answers: the descriptor is gone.
+    struct Close : rt::NeverWaits {
+        int fd, error;
+        rt::Tried try_once(Start) {
+            error = ::close(fd) < 0 ? errno : 0;
+            return rt::Tried::made;
+        }
+    } call = {{}, static_cast<int>(fd), 0};
+    rt::make_request({rt::BreakRequest::close, rt::BreakTarget::regular_file}, call);
+    return call.error;
 }
 
 bool backend::catch_breaks() {

@@ -13,6 +13,7 @@
 // until interrupted, can begin to wait after the break.
 #include "runtime/host_shared/unix/unix_host.h"
 #include "runtime/os_services.h"
+#include "runtime/request_loop.h"
 
 #include "kernel_entry.h"
 #include "linux_arch.h"
@@ -47,9 +48,6 @@ extern "C" void on_sigint(int, siginfo_t*, void* context) {
         at = reinterpret_cast<decltype(+at)>(square_waitable_abandon);
 }
 
-bool made_again(BreakCase kind, long result, long fd, short events);
-bool ready_now(long fd, short events);
-
 // Makes system call `number` as the break gate says `start` is to be made: break-aware, or
 // plain.
 [[gnu::always_inline]] inline long make(Start start, long number, long a, long b, long c, long d) {
@@ -57,66 +55,60 @@ bool ready_now(long fd, short events);
                                  : system_call(number, a, b, c, d);
 }
 
-// Runs one system call, made again when a signal other than a break interrupts it, or, when it
-// answers EAGAIN, once what it would wait for is ready (`events` on descriptor `a`; with no
-// events, after a pause); a keyboard break meets it at the break gate. Answers the call's
-// result, or -1 with last_error set. Inlined at each request, where most of it folds away: that
-// costs fewer instructions per run than a call, and no more code.
+// One system call as the request loop (runtime/request_loop.h) makes it: `events` on
+// descriptor `a` are what it waits for when it answers EAGAIN (on a descriptor the caller
+// handed over non-blocking, a pipe it shares say, or from a file system that answers so); with
+// no events, it waits a pause. The wait is the request's own: a break meets it as it meets the
+// request waiting.
+struct SystemCall {
+    long number, a, b, c, d;
+    short events;
+    long result;
+
+    rt::Tried try_once(Start start) {
+        result = make(start, number, a, b, c, d);
+        if (result == SQUARE_GIVEN_UP) return rt::Tried::not_started;
+        if (result == -EINTR) return rt::Tried::interrupted;
+        if (result == -EAGAIN) return rt::Tried::would_wait;
+        return rt::Tried::made;
+    }
+
+    // Whatever ppoll answers but an interruption (ready, the pause over, a failure), the request
+    // is tried again and answers for itself.
+    [[gnu::noinline, gnu::cold]] rt::Waited wait_once(Start start) {
+        const bool watch = events != 0;
+        pollfd ready = {watch ? static_cast<int>(a) : -1, events, 0};
+        const timespec pause = {0, 10'000'000};
+        const long waited = make(start, SYS_ppoll, reinterpret_cast<long>(&ready), watch ? 1 : 0,
+                                 watch ? 0 : reinterpret_cast<long>(&pause), 0);
+        if (waited == SQUARE_GIVEN_UP) return rt::Waited::not_started;
+        return waited == -EINTR ? rt::Waited::interrupted : rt::Waited::ready;
+    }
+
+    [[gnu::noinline, gnu::cold]] bool ready_now() {
+        if (events == 0) return true;
+        pollfd ready = {static_cast<int>(a), events, 0};
+        const timespec now = {0, 0};
+        return system_call(SYS_ppoll, reinterpret_cast<long>(&ready), 1,
+                           reinterpret_cast<long>(&now), 0) != 0;
+    }
+};
+
+// Runs one system call through the request loop. Answers the call's result, or -1 with
+// last_error set. Inlined at each request, where most of it folds away: that costs fewer
+// instructions per run than a call, and no more code.
 [[gnu::always_inline]] inline long request(BreakCase kind, short events, long number, long a,
                                            long b, long c, long d = 0) {
-    for (;;) {
-        const Start start = gate::before_start(kind);
-        if (start == Start::if_ready && !ready_now(events != 0 ? a : -1, events)) {
-            last_error = EINTR;
-            return -1;
-        }
-        const long result = make(start, number, a, b, c, d);
-        if (result == SQUARE_GIVEN_UP) continue; // a break came before it started
-        if (result == -EINTR || result == -EAGAIN) {
-            if (made_again(kind, result, events != 0 ? a : -1, events)) continue;
-            last_error = EINTR;
-            return -1;
-        }
-        gate::made(kind);
-        if (result < 0 && result > -4096) {
-            last_error = static_cast<int>(-result);
-            return -1;
-        }
-        return result;
+    SystemCall call = {number, a, b, c, d, events, 0};
+    if (!rt::make_request(kind, call)) {
+        last_error = EINTR;
+        return -1;
     }
-}
-
-// A request that was interrupted (-EINTR) or would wait (-EAGAIN: on a descriptor the caller
-// handed over non-blocking, a pipe it shares say, or from a file system that answers so):
-// answers true when it is made again, after a wait as a blocking request would make, false
-// when a break gave it up. The wait is the request's own: a break meets it as it meets the
-// request waiting. Whatever else ppoll answers (ready, the pause over, a failure), the request
-// is made again and answers for itself. Cold: it is the rare path of every request.
-[[gnu::noinline, gnu::cold]] bool made_again(BreakCase kind, long result, long fd, short events) {
-    if (result != -EAGAIN) return gate::made_again(kind);
-    pollfd ready = {static_cast<int>(fd), events, 0};
-    const timespec pause = {0, 10'000'000};
-    const long watched = reinterpret_cast<long>(&ready);
-    const long count = fd >= 0 ? 1 : 0;
-    const long timeout = fd >= 0 ? 0 : reinterpret_cast<long>(&pause);
-    for (;;) {
-        // Once a late break has come, a request that would wait gives up.
-        const Start start = gate::before_start(kind);
-        if (start == Start::if_ready) return false;
-        const long waited = make(start, SYS_ppoll, watched, count, timeout, 0);
-        if (waited == SQUARE_GIVEN_UP) continue;
-        if (waited != -EINTR) return true;
-        if (!gate::made_again(kind)) return false;
+    if (call.result < 0 && call.result > -4096) {
+        last_error = static_cast<int>(-call.result);
+        return -1;
     }
-}
-
-// True when `events` on `fd` are there at once, or when there is nothing to wait for.
-[[gnu::noinline, gnu::cold]] bool ready_now(long fd, short events) {
-    if (fd < 0) return true;
-    pollfd ready = {static_cast<int>(fd), events, 0};
-    const timespec now = {0, 0};
-    return system_call(SYS_ppoll, reinterpret_cast<long>(&ready), 1, reinterpret_cast<long>(&now),
-                       0) != 0;
+    return call.result;
 }
 
 } // namespace
@@ -148,8 +140,16 @@ long backend::write(long fd, const uint8_t* bytes, uint16_t count, BreakCase kin
 }
 
 int backend::close(long fd) {
-    const long result = system_call(SYS_close, fd);
-    return result < 0 ? static_cast<int>(-result) : 0;
+    // One try, whatever it answers: the descriptor is gone.
+    struct Close : rt::NeverWaits {
+        long fd, result;
+        rt::Tried try_once(Start) {
+            result = system_call(SYS_close, fd);
+            return rt::Tried::made;
+        }
+    } call = {{}, fd, 0};
+    rt::make_request({rt::BreakRequest::close, rt::BreakTarget::regular_file}, call);
+    return call.result < 0 ? static_cast<int>(-call.result) : 0;
 }
 
 bool backend::catch_breaks() {

@@ -11,6 +11,7 @@
 #include "runtime/break_gate.h"
 #include "runtime/host_shared/errors/win32_errors.h"
 #include "runtime/os_services.h"
+#include "runtime/request_loop.h"
 
 #include <windows.h>
 
@@ -82,17 +83,20 @@ BreakTarget target_of(HANDLE handle) {
                                                  : BreakTarget::may_wait;
 }
 
-// Runs one request; answers 0 or the error number. A request that a break gives up is made
-// where the break handler cancels it when it waits: a break that comes while it waits gives
-// it up, and one that is pending as it starts is taken at the gate instead. Once a late break
-// has come, one that would wait gives up.
+// One request (`call`, a Win32 call answering false on failure) as the request loop
+// (runtime/request_loop.h) makes it. A request that a break gives up is made where the break
+// handler cancels it when it waits: a break that comes while it waits gives it up, and one
+// that is pending as it starts is taken at the gate instead. The cancelled request waits no
+// more: it is tried again, or given up, as the loop says of a request that would wait.
 template <class Call>
-DWORD request(BreakCase kind, Call call) {
-    for (;;) {
-        const Start start = gate::before_start(kind);
+struct Win32Call : rt::NeverWaits {
+    Call call;
+    DWORD error;
+
+    rt::Tried try_once(Start start) {
         const bool cancellable = start != Start::plain;
         if (cancellable) InterlockedExchange(&waiting_request, 1);
-        const DWORD error = call() ? 0 : failed_error();
+        error = call() ? 0 : failed_error();
         bool given_up = false; // by the break handler: an abort of the host's own is a failure
         if (cancellable) {
             EnterCriticalSection(&cancel_lock);
@@ -100,13 +104,17 @@ DWORD request(BreakCase kind, Call call) {
             given_up = InterlockedExchange(&cancelled, 0) != 0;
             LeaveCriticalSection(&cancel_lock);
         }
-        if (given_up && error == ERROR_OPERATION_ABORTED) {
-            if (start != Start::if_ready && gate::made_again(kind)) continue;
-            return error;
-        }
-        gate::made(kind);
-        return error;
+        return given_up && error == ERROR_OPERATION_ABORTED ? rt::Tried::would_wait
+                                                            : rt::Tried::made;
     }
+};
+
+// Runs one request through the request loop; answers 0 or the error number.
+template <class Call>
+DWORD request(BreakCase kind, Call call) {
+    Win32Call<Call> made = {{}, call, 0};
+    if (!rt::make_request(kind, made)) return ERROR_OPERATION_ABORTED;
+    return made.error;
 }
 
 uint16_t failure(DWORD error) {

@@ -111,7 +111,6 @@ using namespace unix_host;
     const long fd = files.release(handle);
     // Not made again on EINTR: the descriptor is gone whatever close answered.
     const int error = backend::close(fd);
-    gate::made({BreakRequest::close, BreakTarget::regular_file});
     if (error != 0 && error != EINTR) {
         last_error = error;
         return failure(Request::close);

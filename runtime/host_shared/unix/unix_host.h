@@ -92,7 +92,7 @@ bool query(long fd, unsigned& mode, BreakCase request);
 long read(long fd, uint8_t* buffer, uint16_t count, BreakCase kind);
 long write(long fd, const uint8_t* bytes, uint16_t count, BreakCase kind);
 
-/// Releases `fd` in one try: 0, or the error number.
+/// Releases `fd` in one try, which meets a break once it is made: 0, or the error number.
 int close(long fd);
 
 /// Catches SIGINT for the break handler, with no SA_RESTART, so that a waiting request comes
