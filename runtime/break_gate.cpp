@@ -21,6 +21,7 @@ void enter(RunPhase phase) {
 
 [[gnu::noinline, gnu::cold]] void take() {
     square_break_pending = 0;
+    state.break_taken = true;
     if (state.hook != nullptr) state.hook();
     // The hook returns only once the run is ending: a break taken then is a late break.
     enter(RunPhase::late_break);
@@ -37,6 +38,7 @@ void install(os::BreakHook on_break) {
     state.hook = on_break;
     enter(RunPhase::running);
     state.holding = false;
+    state.break_taken = false;
 }
 
 void remove() {
@@ -62,6 +64,10 @@ bool made_again(BreakCase request) {
 
 void detail::made_otherwise() {
     if (!state.holding) take();
+}
+
+bool run_met_a_break() {
+    return square_break_pending != 0 || state.break_taken;
 }
 
 bool gives_up_waiting() {

@@ -103,7 +103,8 @@ struct State {
     uint32_t starts;    // STARTS[phase]
     os::BreakHook hook; // set while the hook is in
     RunPhase phase;
-    bool holding; // an open was made, and its caller does not hold the handle yet
+    bool holding;     // an open was made, and its caller does not hold the handle yet
+    bool break_taken; // a break was taken in this run
 };
 extern State state;
 
@@ -132,6 +133,9 @@ SQUARE_GATE_QUICK void made(BreakCase request);
 /// the next request (`handle_held`), or it failed and a break is taken now. Until then every
 /// request belongs to the open and holds a break.
 SQUARE_GATE_QUICK void open_ended(bool handle_held);
+
+/// True once a break has come in this run: one is pending, or one was taken.
+bool run_met_a_break();
 
 /// True while a break that the flow has not taken yet, or a late break, gives up whatever
 /// waits: a host whose break handler runs beside the flow cancels a waiting request so long.

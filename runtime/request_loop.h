@@ -73,23 +73,28 @@ bool waited_until_ready(BreakCase kind, Request& request) {
 /// included), false when a break gave it up.
 template <class Request>
 bool make_request(BreakCase kind, Request& request) {
+    // The tries that the system refused since a break came. The first may be the break's own
+    // interruption; a second shows a system that keeps refusing the request, whose bytes no
+    // wait can save: it gives up then, whatever it is made on, so that the break ends the run.
+    int refused_since_break = 0;
     for (;;) {
         const break_gate::Start start = break_gate::before_start(kind);
         // After a late break, a request is made only if it need not wait.
         if (start == break_gate::Start::if_ready && !request.ready_now()) return false;
-        switch (request.try_once(start)) {
-        case Tried::made:
+        const Tried tried = request.try_once(start);
+        if (tried == Tried::made) {
             break_gate::made(kind);
             return true;
-        case Tried::not_started:
-            continue;
-        case Tried::interrupted:
-            if (!break_gate::made_again(kind)) return false;
-            continue;
-        case Tried::would_wait:
-            if (!request_loop::waited_until_ready(kind, request)) return false;
+        }
+        if (tried == Tried::not_started) continue;
+        if (break_gate::run_met_a_break() && ++refused_since_break == 2) return false;
+        if (tried == Tried::interrupted) {
+            // A late break gives up what would wait, but what is ready is made again: a write
+            // to a terminal answers EINTR to a signal without having waited.
+            if (!break_gate::made_again(kind) && !request.ready_now()) return false;
             continue;
         }
+        if (!request_loop::waited_until_ready(kind, request)) return false;
     }
 }
 

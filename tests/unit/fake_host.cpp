@@ -44,7 +44,7 @@ Meeting meet(Op op) {
             meeting.break_before = true;
             break;
         case Happens::break_while_waiting:
-            meeting.break_waiting = true;
+            meeting.break_waiting = meeting.waits = true;
             break;
         case Happens::break_once_made:
             meeting.break_at_end = true;

@@ -51,7 +51,8 @@ extern State state;
 struct Meeting {
     uint16_t injected = 0;      // the host error it fails with, or 0
     bool break_before = false;  // a break came before it started
-    bool break_waiting = false; // a break comes while it waits
+    bool break_waiting = false; // a break comes while it waits, once
+    bool waits = false;         // ... and so it would wait
     bool break_at_end = false;  // a break comes once it is made
 };
 
@@ -61,10 +62,13 @@ Meeting meet(Op op);
 
 /// A request of a fake as the request loop (runtime/request_loop.h) makes it: the faults met
 /// on its way, and `make`, what it does when it is made.
-struct FakeTry : rt::NeverWaits {
+struct FakeTry {
     Meeting meeting;
     std::function<void()> make;
     rt::Tried try_once(rt::break_gate::Start start);
+    /// A request that a break meets as it waits would wait; any other is made at once.
+    bool ready_now() const { return !meeting.waits; }
+    rt::Waited wait_once(rt::break_gate::Start) { return rt::Waited::ready; }
 };
 
 /// Makes a request of `op` through the request loop: answers false when a break gave it up;
@@ -72,7 +76,7 @@ struct FakeTry : rt::NeverWaits {
 /// `injected`.
 template <class Make>
 bool request(Op op, rt::BreakCase kind, uint16_t& injected, Make make) {
-    FakeTry attempt = {{}, meet(op), nullptr};
+    FakeTry attempt = {meet(op), nullptr};
     injected = attempt.meeting.injected;
     attempt.make = [&] {
         if (injected == 0) make();

@@ -74,14 +74,30 @@ BREAK_STEP_OF = {("input.txt", "openat"): ("open_input", False),
                  ("output.txt", "write"): ("spill", True),
                  ("output.txt", "close"): ("close_output", True)}
 BREAK_CLASSES = ["EINTR+break", "EAGAIN+break"]
+# The same, when the call answers EINTR or EAGAIN from then on, each time with a break: a
+# request that the system keeps refusing once a break has come is given up, even one made in
+# full, so that the break ends the run: the digits that output.txt never took are lost. A
+# close is one try whatever it answers; a query or fcntl given up leaves its open made.
+PERSISTENT_BREAK_STEP_OF = {("input.txt", "openat"): ("open_input", False),
+                            ("input.txt", "fstat"): ("open_input", True),
+                            ("input.txt", "fcntl"): ("open_input", True),
+                            ("output.txt", "openat"): ("open_output", False),
+                            ("output.txt", "fstat"): ("open_output", True),
+                            ("output.txt", "fcntl"): ("open_output", True),
+                            ("input.txt", "read"): ("read", False),
+                            ("input.txt", "close"): ("close_input", True),
+                            ("output.txt", "write"): ("spill", False),
+                            ("output.txt", "close"): ("close_output", True)}
 
 
-def expected(data, request, nth_on_file, error):
+def expected(data, request, nth_on_file, error, persistent=False):
     """What a run shows when `request` ((file, syscall), the nth such call on that file)
-    fails with `error`, or with EINTR or EAGAIN as a break comes ("EINTR+break")."""
+    fails with `error`, or with EINTR or EAGAIN as a break comes ("EINTR+break"); from then
+    on when `persistent`."""
     file, syscall = request[0], kind_of(request[1])
     if error in BREAK_CLASSES:
-        step, made = BREAK_STEP_OF[(file, syscall)]
+        table = PERSISTENT_BREAK_STEP_OF if persistent else BREAK_STEP_OF
+        step, made = table[(file, syscall)]
         return outcome.broken(data, step, made, previous=None)
     step = STEP_OF.get((file, syscall))
     if error == "EAGAIN" and syscall == "close":
@@ -131,14 +147,14 @@ class FaultMatrix(unittest.TestCase):
             for file, syscall, nth, text in requests:
                 faults = [(f"error={e}", e, str(nth)) for e in ERROR_CLASSES]
                 faults += [(f"error={e}", e, f"{nth}+") for e in PERSISTENT_CLASSES]
-                faults += [(f"error={e.split('+')[0]}:signal=SIGINT", e, str(nth))
-                           for e in BREAK_CLASSES]
+                faults += [(f"error={e.split('+')[0]}:signal=SIGINT", e, when)
+                           for e in BREAK_CLASSES for when in (str(nth), f"{nth}+")]
                 if syscall == "write":
                     # The host takes one byte fewer than asked.
                     asked = int(re.search(r", (\d+)\)\s+=", text).group(1))
                     faults.append((f"retval={asked - 1}", "short", str(nth)))
                 for fault, error, when in faults:
-                    want = expected(data, (file, syscall), nth, error)
+                    want = expected(data, (file, syscall), nth, error, when.endswith("+"))
                     seen = "normal" if want == outcome.normal(data) else want.site or "break"
                     persistent = " from then on" if when.endswith("+") else ""
                     plan.append((f"{data[:12]!r} {file} {syscall} #{when} {fault}",
@@ -289,17 +305,16 @@ class BreakAtAFailedOpen(unittest.TestCase):
                 self.assertTrue(opens)
 
 
-class ReportCutByALateBreak(unittest.TestCase):
-    """The report's nth character is interrupted, with a break: the break comes once the run is
-    ending, so it gives up the write that waits, and every later one. Whoever reads the report
-    gets its first n - 1 characters, never a line with one missing, which could name another
-    code. Interrupted with no break, the character is written again."""
+class ReportInterruptedByALateBreak(unittest.TestCase):
+    """The report's nth character is interrupted, with a break or without one, and standard
+    output is a pipe with room: the break comes once the run is ending, and gives up only what
+    would wait, so the character is written again and the whole line follows. (A full pipe:
+    LateBreakBeforeAWait.)"""
 
-    def test_a_break_at_any_character_leaves_a_prefix_of_the_line(self):
+    def test_the_whole_line_is_written(self):
         line = cases.report(106, "read")
         for nth in range(1, len(line) + 1):
-            for fault, want in (("error=EINTR:signal=SIGINT", line[:nth - 1]),
-                                ("error=EINTR", line)):
+            for fault in ("error=EINTR:signal=SIGINT", "error=EINTR"):
                 with self.subTest(nth=nth, fault=fault), Workdir() as d:
                     d.write("input.txt", b"abc")  # the report's are the run's only writes
                     done = subprocess.run(
@@ -307,7 +322,7 @@ class ReportCutByALateBreak(unittest.TestCase):
                          "-e", f"inject=write:{fault}:when={nth}", "--", SQUARE],
                         cwd=d.path, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                         stderr=subprocess.DEVNULL, timeout=20)
-                    self.assertEqual((done.returncode, done.stdout), (106, want))
+                    self.assertEqual((done.returncode, done.stdout), (106, line))
 
 
 class WouldWaitWithNothingToWatch(unittest.TestCase):
