@@ -185,6 +185,53 @@ class BreakWindow(unittest.TestCase):
 
 
 
+ENTRY_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "kernel_entry.gdb.py")
+
+
+@unittest.skipUnless(WINDOW == "stubs" and KERNEL_ENTRY and not EMULATOR,
+                     "the stubs enter the kernel through an entry this kernel maps")
+class PlainRequestInTheKernelEntry(unittest.TestCase):
+    """A break that lands at any instruction of the kernel's entry while a plain request passes
+    through it: the request is made whatever comes, and the break is taken once it is, or, at
+    the exit, changes nothing. Only the break-aware request may be moved to its give-up path."""
+
+    # The requests, by their i386 numbers (the one processor whose stubs take the kernel's
+    # entry): what the run on "12" gives.
+    REQUESTS = [("close of input.txt", 6, 1, "exit 255", b"144"),
+                ("write of the digits", 4, 1, "exit 255", b"144"),
+                ("exit", 252, 1, "exit 0", b"144")]
+
+    def land(self, d, number, nth, steps):
+        result = os.path.join(d.path, "..", os.path.basename(d.path) + ".result")
+        env = dict(os.environ, PROGRAM=SQUARE, WORKDIR=d.path, SYSCALL=str(number),
+                   NTH=str(nth), STEPS=str(steps), RESULT=result)
+        subprocess.run([GDB, "-nx", "-batch", "-x", ENTRY_SCRIPT], env=env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=30)
+        with open(result) as f:
+            ended = f.read()
+        os.unlink(result)
+        return ended
+
+    def test_every_instruction_of_the_entry(self):
+        for label, number, nth, want, output in self.REQUESTS:
+            steps = 0
+            while True:
+                with Workdir() as d:
+                    d.write("input.txt", b"12")
+                    ended = self.land(d, number, nth, steps)
+                    self.assertNotEqual(ended, "no entry", "start-up took the kernel's entry")
+                    if ended == "beyond":
+                        break
+                    with self.subTest(request=label, position=steps):
+                        self.assertEqual((ended, d.read("stdout.txt"), d.read("output.txt")),
+                                         (want, b"", output))
+                steps += 1
+                self.assertLess(steps, 20, "the entry has a few instructions only")
+            print(f"\n{label}: the break landed at {steps} positions of the entry")
+            self.assertGreaterEqual(steps, 6)
+
+
 @unittest.skipUnless(WINDOW == "wait" and not EMULATOR and FIRST_ARGUMENT,
                      "the C library host's opens, natively")
 class KindFromTheDescriptor(unittest.TestCase):

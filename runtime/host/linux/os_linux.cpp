@@ -44,7 +44,7 @@ extern "C" void on_sigint(int, siginfo_t*, void* context) {
     auto& at = arch::interrupted_pc(context);
     const auto address = reinterpret_cast<const char*>(at);
     if ((address >= square_waitable_begin && address <= square_waitable_call) ||
-        arch::entering_kernel(address))
+        arch::entering_kernel(address, context))
         at = reinterpret_cast<decltype(+at)>(square_waitable_abandon);
 }
 

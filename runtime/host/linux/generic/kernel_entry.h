@@ -5,9 +5,9 @@
 
 namespace os::arch {
 
-/// True when a break that interrupts the flow at `address` comes before the call has begun,
-/// outside the window of the program's own instructions.
-inline bool entering_kernel(const char*) {
+/// True when a break that interrupts the flow at `address` (in the handler's `context`) comes
+/// before the call has begun, outside the window of the program's own instructions.
+inline bool entering_kernel(const char*, void*) {
     return false;
 }
 

@@ -11,6 +11,8 @@
 // one its abandon path takes down.
 #pragma once
 
+#include <sys/ucontext.h>
+
 extern "C" {
 /// Where the break-aware call jumps with its frame pushed, and the int $0x80 at which the
 /// kernel makes an interrupted call again: the bounds of what is still before the call.
@@ -18,6 +20,8 @@ extern const char* square_kernel_entry;
 extern const char* square_entry_restart;
 /// The whole entry, for a plain call: __kernel_vsyscall, or int $0x80 and a return.
 extern const char* square_plain_entry;
+/// Where the entry returns to in the break-aware call, which pushed it as the entry's frame.
+extern const char square_waitable_made[];
 
 /// Takes the kernel's fast entry at `vsyscall` when it is laid out as the kernel lays it out;
 /// answers whether it was taken. Anything else leaves int $0x80.
@@ -30,8 +34,15 @@ void square_find_kernel_entry(const long* initial_stack);
 
 namespace os::arch {
 
-inline bool entering_kernel(const char* address) {
-    return address >= square_kernel_entry && address <= square_entry_restart;
+/// True when a break that interrupts the flow at `address` (in the handler's `context`) lands
+/// in the kernel's entry on the break-aware call's way, before the call has begun. A plain
+/// request passes the same instructions, and is made whatever comes: the entry's frame, above
+/// its three pushes, tells them apart by where it returns to.
+inline bool entering_kernel(const char* address, void* context) {
+    if (address < square_kernel_entry || address > square_entry_restart) return false;
+    const auto stack = reinterpret_cast<const char* const*>(
+        static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_ESP]);
+    return stack[3] == square_waitable_made;
 }
 
 } // namespace os::arch
