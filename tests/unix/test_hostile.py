@@ -63,23 +63,26 @@ class FewHandles(unittest.TestCase):
             self.assertEqual(d.read("output.txt"), b"144")
 
 
-class IgnoredBreak(unittest.TestCase):
-    def test_a_break_ignored_by_the_caller_stays_ignored(self):
-        # As in a background job of a script, or under nohup.
-        with Workdir() as d:
-            os.mkfifo(d.file("input.txt"))
-            proc = start([SQUARE], d.path,
-                         preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN))
-            wait_until_blocked(proc)  # opening the FIFO, waiting for a writer
-            proc.send_signal(signal.SIGINT)
-            wait_until_blocked(proc)  # still waiting: not ended by the break
-            # Without blocking: a program ended by the break would leave no reader to meet.
-            writer = os.open(d.file("input.txt"), os.O_WRONLY | os.O_NONBLOCK)
-            os.write(writer, b"12")
-            os.close(writer)
-            out, _ = proc.communicate(timeout=20)
-            self.assertEqual((proc.returncode, out), (0, b""))
-            self.assertEqual(d.read("output.txt"), b"144")
+class BreakKeptOffByTheCaller(unittest.TestCase):
+    def test_a_break_ignored_or_blocked_by_the_caller_stays_so(self):
+        # Ignored as in a background job of a script, or under nohup; blocked by a caller that
+        # masks it: either way the break does not end the run, which ends as it would have.
+        callers = {"ignored": lambda: signal.signal(signal.SIGINT, signal.SIG_IGN),
+                   "blocked": lambda: signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})}
+        for caller, prepare in callers.items():
+            with self.subTest(caller), Workdir() as d:
+                os.mkfifo(d.file("input.txt"))
+                proc = start([SQUARE], d.path, preexec_fn=prepare)
+                wait_until_blocked(proc)  # opening the FIFO, waiting for a writer
+                proc.send_signal(signal.SIGINT)
+                wait_until_blocked(proc)  # still waiting: not ended by the break
+                # Without blocking: a program ended by the break would leave no reader to meet.
+                writer = os.open(d.file("input.txt"), os.O_WRONLY | os.O_NONBLOCK)
+                os.write(writer, b"12")
+                os.close(writer)
+                out, _ = proc.communicate(timeout=20)
+                self.assertEqual((proc.returncode, out), (0, b""))
+                self.assertEqual(d.read("output.txt"), b"144")
 
 
 class CallersFilesLeftAlone(unittest.TestCase):
