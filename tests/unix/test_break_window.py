@@ -16,7 +16,7 @@ import time
 import unittest
 
 import outcome
-from harness import Workdir
+from harness import Workdir, filled_pipe
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
 import processors  # noqa: E402 (the table's reader is beside it)
@@ -183,6 +183,38 @@ class BreakWindow(unittest.TestCase):
         self.assertGreaterEqual(
             self.positions(prepare, SYS_READ, "read", "read", "regular_file"), 2)
 
+
+
+@unittest.skipUnless(WINDOW == "wait" and not EMULATOR and FIRST_ARGUMENT,
+                     "the C library host's report, natively")
+class ReportToAFullPipe(unittest.TestCase):
+    """The report meets standard output a full pipe, which the program did not open and leaves
+    blocking: a break at any instruction from the entry of the report's wait to the wait
+    itself gives the report up at once. (A break that came just before a write's system call
+    would wait in it until the pipe drained.)"""
+
+    def test_a_break_at_any_instruction_gives_the_report_up(self):
+        tried = 0
+        while True:
+            with Workdir() as d:
+                d.write("input.txt", b"abc")
+                os.mkfifo(d.file("stdout.txt"))
+                keep = os.open(d.file("stdout.txt"), os.O_RDWR)
+                try:
+                    filled_pipe(keep)
+                    ended = land_break(d.path, None, tried,
+                                       ("square_wait_until_ready", "ppoll pselect"),
+                                       f"{FIRST_ARGUMENT} == 1")
+                finally:
+                    os.close(keep)
+                if ended.startswith("beyond"):
+                    break
+                with self.subTest(position=tried):
+                    self.assertEqual((ended, d.read("output.txt")), ("exit 106", b""))
+            tried += 1
+            self.assertLess(tried, WINDOW_LIMIT, "the window has a few instructions only")
+        print(f"\n{self.id()}: the break landed at {tried} positions")
+        self.assertGreaterEqual(tried, 5)
 
 
 ENTRY_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "kernel_entry.gdb.py")

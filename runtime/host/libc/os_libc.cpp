@@ -61,16 +61,23 @@ struct Readiness {
 constexpr Readiness NOTHING_TO_WAIT_FOR = {-1, 0};
 
 // One request (`call`, a C library call answering -1 with errno on failure) as the request loop
-// (runtime/request_loop.h) makes it.
+// (runtime/request_loop.h) makes it. On a descriptor that the program leaves blocking (the
+// process's own, standard output for the report), a break-aware request first waits apart
+// until it is ready: a break that came just before its system call would be kept waiting in
+// it until the descriptor was ready anyway.
 template <typename Call>
 struct LibraryCall {
     Call call;
     Readiness readiness;
+    bool blocking; // the descriptor blocks: what is break-aware waits apart first
     long result;
     int error;
 
     rt::Tried try_once(Start start) {
         if (start != Start::plain && gate::break_has_come()) return rt::Tried::not_started;
+        if (start != Start::plain && blocking &&
+            !square_wait_until_ready(readiness.fd, readiness.events))
+            return rt::Tried::interrupted;
         result = call();
         error = result < 0 ? errno : 0;
         if (result < 0 && (error == EAGAIN || error == EWOULDBLOCK)) return rt::Tried::would_wait;
@@ -94,8 +101,8 @@ struct LibraryCall {
 // Runs one request through the request loop. Answers the call's result, or -1 with last_error
 // set.
 template <typename Call>
-long request(BreakCase kind, Readiness readiness, Call call) {
-    LibraryCall<Call> made = {call, readiness, 0, 0};
+long request(BreakCase kind, Readiness readiness, Call call, bool blocking = false) {
+    LibraryCall<Call> made = {call, readiness, blocking, 0, 0};
     if (!rt::make_request(kind, made)) {
         last_error = EINTR;
         return -1;
@@ -148,8 +155,9 @@ long backend::read(long fd, uint8_t* buffer, uint16_t count, BreakCase kind) {
 
 long backend::write(long fd, const uint8_t* bytes, uint16_t count, BreakCase kind) {
     const int descriptor = static_cast<int>(fd);
-    return request(kind, {descriptor, POLLOUT},
-                   [&] { return long{::write(descriptor, bytes, count)}; });
+    return request(
+        kind, {descriptor, POLLOUT}, [&] { return long{::write(descriptor, bytes, count)}; },
+        descriptor <= 2);
 }
 
 int backend::close(long fd) {
