@@ -141,6 +141,7 @@ class Dos(unittest.TestCase):
         cls.break_dir = cls.box.add("HOOKTEST.COM", "B")
         cls.break_in_write_dir = cls.box.add("HOOKTEST.COM", "W")
         cls.device_dir = cls.box.add("HOOKTEST.COM", "C")
+        cls.vectors_dir = cls.box.add("HOOKTEST.COM", "V")
         cls.box.run()
 
     @classmethod
@@ -168,6 +169,10 @@ class Dos(unittest.TestCase):
         self.assertEqual(DosBox.outcome(self.break_in_write_dir), (255, b""))
         with open(find(self.break_in_write_dir, "HOOKOUT.TXT"), "rb") as f:
             self.assertEqual(f.read(), b"pending")
+
+    def test_the_report_is_written_with_the_caller_s_hooks_back(self):
+        # Status 5: a vector differed from the caller's, as the report began.
+        self.assertEqual(DosBox.outcome(self.vectors_dir), (2, cases.report_line(2, 0x000C)))
 
     def test_device_error_hook_fails_the_request_with_150_plus_the_error(self):
         self.assertEqual(DosBox.outcome(self.device_dir),
