@@ -14,6 +14,7 @@ import unittest
 
 import cases
 import outcome
+from harness import run_process
 
 BUILD = os.environ.get("DOS_BUILD", ".")
 DOSBOX = os.environ.get("DOSBOX", "dosbox")
@@ -107,10 +108,10 @@ class DosBox:
             f.write(DOSBOX_CONF)
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         # A crash inside DOSBox hangs it: the timeout is what ends such a session.
-        subprocess.run([DOSBOX, "-conf", conf, "-c", f"mount c {self.root}", "-c", "c:",
+        run_process([DOSBOX, "-conf", conf, "-c", f"mount c {self.root}", "-c", "c:",
                         "-c", "call RUN.BAT", "-c", "exit"], env=env, timeout=300,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=False)
+                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL, check=False)
         os.unlink(conf)
 
     @staticmethod

@@ -28,6 +28,7 @@ sys.path.insert(0, os.path.join(ROOT, "cmake"))
 import cases  # noqa: E402
 import initramfs  # noqa: E402
 import outcome  # noqa: E402
+from harness import run_process  # noqa: E402
 import processors  # noqa: E402
 
 SITES, CASES = cases.load()
@@ -130,8 +131,8 @@ WINDOWS = [
 
 def symbols(program):
     """The program's symbols: name -> address."""
-    listed = subprocess.run(["readelf", "-sW", program], stdout=subprocess.PIPE, text=True,
-                            check=True).stdout
+    listed = run_process(["readelf", "-sW", program], stdout=subprocess.PIPE, text=True,
+                         check=True).stdout
     found = {}
     for line in listed.splitlines():
         fields = line.split()
@@ -145,9 +146,9 @@ def window_of(program, objdump):
     instruction itself, and that of the instruction after the system call's."""
     where = symbols(program)
     begin, call = where["square_waitable_begin"], where["square_waitable_call"]
-    listing = subprocess.run([objdump, "-d", f"--start-address={begin:#x}",
+    listing = run_process([objdump, "-d", f"--start-address={begin:#x}",
                               f"--stop-address={call + 16:#x}", program],
-                             stdout=subprocess.PIPE, text=True, check=True).stdout
+                          stdout=subprocess.PIPE, text=True, check=True).stdout
     addresses = [int(m, 16) for m in re.findall(r"^\s*([0-9a-f]+):\s", listing, re.M)]
     positions = [a for a in addresses if a <= call]
     after = min(a for a in addresses if a > call)
@@ -227,7 +228,7 @@ def disk_image(path):
     """An empty ext4 file system of 64 MiB, made on the host."""
     with open(path, "wb") as f:
         f.truncate(64 << 20)
-    subprocess.run(["mke2fs", "-q", "-F", "-t", "ext4", path], check=True)
+    run_process(["mke2fs", "-q", "-F", "-t", "ext4", path], check=True)
 
 
 RESULT = re.compile(r"square-guest: result (\S+) status=(-?\d+) stdout=([0-9a-f]*) "
@@ -267,8 +268,8 @@ def judge(case, match):
 
 def elf_needs(path):
     """The dynamic loader an ELF file names (None: static) and the libraries it needs."""
-    described = subprocess.run(["readelf", "-l", "-d", "-W", path], stdout=subprocess.PIPE,
-                               text=True, check=True).stdout
+    described = run_process(["readelf", "-l", "-d", "-W", path], stdout=subprocess.PIPE,
+                            text=True, check=True).stdout
     loader = re.search(r"Requesting program interpreter: (\S+)\]", described)
     return (loader and loader.group(1),
             re.findall(r"\(NEEDED\)\s+Shared library: \[([^]]+)\]", described))
@@ -326,8 +327,8 @@ def main():
     if row is None or row.kernel == "-":
         raise SystemExit(f"kernel_suite: no kernel for {args.debian} in cmake/processors.txt")
     package = row.kernel if ":" in row.kernel else row.kernel + ":" + row.debian
-    fetched = subprocess.run([os.path.join(ROOT, "tools", "fetch-kernel"), package, row.release],
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    fetched = run_process([os.path.join(ROOT, "tools", "fetch-kernel"), package, row.release],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     if fetched.returncode != 0:
         raise SystemExit("kernel_suite: no kernel to be had:\n" + fetched.stderr)
     print(fetched.stderr.strip().splitlines()[-1], flush=True)
@@ -351,8 +352,8 @@ def main():
         print(" ".join(command), flush=True)
         started = time.monotonic()
         try:
-            booted = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                    stderr=subprocess.STDOUT, timeout=args.timeout)
+            booted = run_process(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, timeout=args.timeout)
         except subprocess.TimeoutExpired as expired:
             console = (expired.output or b"").decode("latin-1")
             print(console)

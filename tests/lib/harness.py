@@ -41,16 +41,94 @@ class Workdir:
 WRAPPER = os.environ.get("SQUARE_WRAPPER", "").split()
 
 
+def session_members(leader):
+    """The processes of the session that process `leader` began, whatever their group or
+    parent now."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        if int(fields[3]) == leader:  # state, ppid, pgrp, session
+            members.append(int(entry))
+    return members
+
+
+def end_session(proc):
+    """Ends `proc`, started in a session of its own (start_new_session), with every process of
+    that session: a tracer's tracee, an emulator's or a debugger's programs, a program's own.
+    Reaps `proc` and reads what is left of its pipes."""
+    # Stopped first, so that none of them starts another while they are killed.
+    for signal_number in (signal.SIGSTOP, signal.SIGKILL):
+        for pid in session_members(proc.pid):
+            try:
+                os.kill(pid, signal_number)
+            except ProcessLookupError:
+                pass
+    proc.kill()
+    try:
+        proc.communicate()
+    except ValueError:  # its pipes were read to the end already
+        proc.wait()
+
+
+def start_process(argv, **kwargs):
+    """subprocess.Popen, in a session of its own, which finish(), wait_to_end() and end_session()
+    end whole."""
+    return subprocess.Popen(argv, start_new_session=True, **kwargs)
+
+
+def wait_to_end(proc, timeout):
+    """proc.wait, for a process of start_process: one still running after `timeout` seconds
+    is ended with its whole session, and TimeoutExpired raised."""
+    try:
+        return proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        end_session(proc)
+        raise
+
+
+def finish(proc, timeout, input=None):
+    """proc.communicate, for a process started in a session of its own: one that is still
+    running after `timeout` seconds is ended with its whole session, and TimeoutExpired
+    raised."""
+    try:
+        return proc.communicate(input, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        end_session(proc)
+        raise
+
+
+def run_process(argv, timeout=None, check=False, input=None, **kwargs):
+    """subprocess.run, in a session of its own: a run still going after `timeout` seconds is
+    ended with every process it started (finish), and TimeoutExpired raised. Every suite runs
+    what it starts through it, or through start_process and finish."""
+    if input is not None:
+        kwargs["stdin"] = subprocess.PIPE
+    with start_process(argv, **kwargs) as proc:
+        out, err = finish(proc, timeout, input)
+    if check and proc.returncode != 0:
+        raise subprocess.CalledProcessError(proc.returncode, argv, out, err)
+    return subprocess.CompletedProcess(argv, proc.returncode, out, err)
+
+
 def run(argv, cwd, timeout=60, **kwargs):
     """Runs to the end; answers (exit status, stdout bytes). Death by a signal is negative."""
-    done = subprocess.run(WRAPPER + list(argv), cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=timeout, **kwargs)
+    done = run_process(WRAPPER + list(argv), timeout, cwd=cwd, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
     return done.returncode, done.stdout
 
 
 def start(argv, cwd, **kwargs):
-    return subprocess.Popen(WRAPPER + list(argv), cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, **kwargs)
+    """Starts the program in a session of its own; finish() ends it."""
+    kwargs.setdefault("stdin", subprocess.DEVNULL)
+    kwargs.setdefault("stdout", subprocess.PIPE)
+    kwargs.setdefault("stderr", subprocess.PIPE)
+    return start_process(WRAPPER + list(argv), cwd=cwd, **kwargs)
 
 
 # Becomes user nobody before the program starts.
@@ -62,9 +140,9 @@ def run_as_nobody(program, cwd, env=None):
     emulator of WRAPPER comes after setpriv, so that it runs as nobody too. Answers (exit
     status, stdout bytes)."""
     os.chmod(cwd, 0o777)
-    done = subprocess.run(AS_NOBODY + WRAPPER + [program], cwd=cwd, env=env,
-                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, timeout=60)
+    done = run_process(AS_NOBODY + WRAPPER + [program], 60, cwd=cwd, env=env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL)
     return done.returncode, done.stdout
 
 
@@ -110,7 +188,7 @@ def break_once_blocked(proc):
     stdout bytes)."""
     wait_until_blocked(proc)
     interrupt(proc)
-    out, _ = proc.communicate(timeout=20)
+    out, _ = finish(proc, 20)
     return proc.returncode, out
 
 
@@ -133,9 +211,9 @@ STRACE = os.environ.get("STRACE", "strace")
 def traced_requests(argv, cwd, **kwargs):
     """Runs under strace; answers the system calls made, each as (name, text of the call)."""
     log = os.path.join(cwd, "..", os.path.basename(cwd) + ".strace")
-    subprocess.run([STRACE, "-qq", "-o", log, "--"] + list(argv), cwd=cwd,
-                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                   timeout=60, **kwargs)
+    run_process([STRACE, "-qq", "-o", log, "--"] + list(argv), 60, cwd=cwd,
+                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                **kwargs)
     calls = []
     with open(log) as f:
         for line in f:
@@ -162,11 +240,10 @@ def run_injected_traced(argv, cwd, path, syscall, nth, fault, timeout=60, stdout
     # The name as the program gives it matches its open; the full name matches the calls on
     # its descriptor, also when the file does not exist yet.
     full_path = os.path.join(os.path.realpath(cwd), path)
-    done = subprocess.run(
+    done = run_process(
         [STRACE, "-qq", "-o", log, "-P", path, "-P", full_path, "-e", f"trace={syscall}",
-         "-e", f"inject={syscall}:{fault}:when={nth}", "--"] + list(argv),
-        cwd=cwd, stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
-        timeout=timeout, **kwargs)
+         "-e", f"inject={syscall}:{fault}:when={nth}", "--"] + list(argv), timeout,
+        cwd=cwd, stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE, **kwargs)
     with open(log) as f:
         calls = f.read().splitlines()
     os.unlink(log)
@@ -177,11 +254,11 @@ def run_with_break_at(argv, cwd, syscall, nth, timeout=60, **kwargs):
     """Runs under strace with SIGINT delivered as the nth call of `syscall` begins: the
     signal lands at that request, deterministically. Answers (exit status, stdout bytes);
     death by a signal is negative."""
-    done = subprocess.run(
+    done = run_process(
         [STRACE, "-qq", "-o", "/dev/null", "-e", f"trace={syscall}",
-         "-e", f"inject={syscall}:signal=SIGINT:when={nth}", "--"] + list(argv),
+         "-e", f"inject={syscall}:signal=SIGINT:when={nth}", "--"] + list(argv), timeout,
         cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-        timeout=timeout, **kwargs)
+        **kwargs)
     return done.returncode, done.stdout
 
 

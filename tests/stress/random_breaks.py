@@ -27,6 +27,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 import cases  # noqa: E402 (the shared test modules are found above)
 import outcome  # noqa: E402
+from harness import end_session, run_process, start_process  # noqa: E402
 
 SITES, _ = cases.load()
 
@@ -89,8 +90,8 @@ def run_length(square, data):
             f.write(data)
         for _ in range(21):
             start = time.perf_counter()
-            subprocess.run([square], cwd=work, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            run_process([square], cwd=work, stdin=subprocess.DEVNULL,
+                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             lengths.append(time.perf_counter() - start)
     return sorted(lengths)[len(lengths) // 2]
 
@@ -112,8 +113,8 @@ def one_run(square, rng, lengths):
             with open(path, "wb") as f:
                 f.write(data)
         started = time.perf_counter()
-        proc = subprocess.Popen([square], cwd=work, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        proc = start_process([square], cwd=work, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         if feeder:
             feeder.start()
         sent_break = False
@@ -144,8 +145,7 @@ def one_run(square, rng, lengths):
             out, _ = proc.communicate(timeout=HANG_SECONDS)
         except subprocess.TimeoutExpired:
             state = proc_state(proc.pid)
-            proc.kill()
-            proc.communicate()
+            end_session(proc)
             done.set()
             return "hang", f"{kind} {events}: " + " | ".join(f"{k}: {v}" for k, v in state.items())
         finally:

@@ -11,7 +11,7 @@ import os
 import resource
 
 import cases
-from harness import (WRAPPER, Workdir, break_once_blocked, break_while_waiting, run, start,
+from harness import (WRAPPER, Workdir, break_once_blocked, break_while_waiting, finish, run, start,
                      wait_until_blocked)
 
 # A file-size limit would also stop a tool that runs the program, such as valgrind.
@@ -64,7 +64,7 @@ class HostStates:
             wait_until_blocked(proc)  # opening the FIFO, waiting for a reader
             with open(d.file(self.OUTPUT), "rb") as reader:
                 got = reader.read()
-            out, _ = proc.communicate(timeout=20)
+            out, _ = finish(proc, 20)
             self.assertEqual((proc.returncode, out, got), (0, b"", self.made_from(b"12")))
 
     def test_break_while_the_output_waits_for_a_reader(self):

@@ -16,7 +16,7 @@ import time
 import unittest
 
 import outcome
-from harness import Workdir, filled_pipe
+from harness import Workdir, filled_pipe, run_process, start_process, wait_to_end
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
 import processors  # noqa: E402 (the table's reader is beside it)
@@ -55,9 +55,9 @@ def under_gdb(directory, *commands):
     """Runs the program natively under gdb in `directory`, gdb carrying out `commands` (RUN
     among them). Answers what gdb printed."""
     arguments = [a for c in ("set pagination off",) + commands for a in ("-ex", c)]
-    return subprocess.run([GDB, "-nx", "-batch", *arguments, SQUARE], cwd=directory,
-                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, timeout=60, text=True).stdout
+    return run_process([GDB, "-nx", "-batch", *arguments, SQUARE], cwd=directory,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, timeout=60, text=True).stdout
 
 
 def land_break(directory, syscall, steps, wait=None, condition=None, restart=False):
@@ -78,20 +78,19 @@ def land_break(directory, syscall, steps, wait=None, condition=None, restart=Fal
         port = free_port()
         env["REMOTE"] = f"127.0.0.1:{port}"
         with open(os.path.join(directory, "stdout.txt"), "wb") as out:
-            emulated = subprocess.Popen(EMULATOR.split() + ["-g", str(port), SQUARE],
-                                        cwd=directory, stdin=subprocess.DEVNULL, stdout=out,
-                                        stderr=subprocess.DEVNULL)
+            emulated = start_process(EMULATOR.split() + ["-g", str(port), SQUARE],
+                                     cwd=directory, stdin=subprocess.DEVNULL, stdout=out,
+                                     stderr=subprocess.DEVNULL)
         time.sleep(0.2)  # until the stub listens
     try:
-        subprocess.run([GDB, "-nx", "-batch", "-x", SCRIPT], env=env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        run_process([GDB, "-nx", "-batch", "-x", SCRIPT], env=env, stdin=subprocess.DEVNULL,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
     finally:
         if emulated:
             try:
-                emulated.wait(timeout=10)
+                wait_to_end(emulated, 10)
             except subprocess.TimeoutExpired:
-                emulated.kill()
-                emulated.wait()
+                pass  # ended, with everything it started
     with open(result) as f:
         ended = f.read()
     os.unlink(result)
@@ -237,9 +236,9 @@ class PlainRequestInTheKernelEntry(unittest.TestCase):
         result = os.path.join(d.path, "..", os.path.basename(d.path) + ".result")
         env = dict(os.environ, PROGRAM=SQUARE, WORKDIR=d.path, SYSCALL=str(number),
                    NTH=str(nth), STEPS=str(steps), RESULT=result)
-        subprocess.run([GDB, "-nx", "-batch", "-x", ENTRY_SCRIPT], env=env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=30)
+        run_process([GDB, "-nx", "-batch", "-x", ENTRY_SCRIPT], env=env,
+                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL, timeout=30)
         with open(result) as f:
             ended = f.read()
         os.unlink(result)

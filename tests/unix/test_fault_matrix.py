@@ -14,8 +14,9 @@ from collections import Counter
 
 import cases
 import outcome
-from harness import (STRACE, Workdir, filled_pipe, requests_on, run, run_injected,
-                     run_injected_traced, run_with_break_at, traced_requests)
+from harness import (STRACE, Workdir, end_session, filled_pipe, requests_on, run,
+                     run_injected, run_injected_traced, run_process, run_with_break_at,
+                     start_process, traced_requests, wait_to_end)
 
 SQUARE = os.environ.get("SQUARE", "square")
 SITES, _ = cases.load()
@@ -317,7 +318,7 @@ class ReportInterruptedByALateBreak(unittest.TestCase):
             for fault in ("error=EINTR:signal=SIGINT", "error=EINTR"):
                 with self.subTest(nth=nth, fault=fault), Workdir() as d:
                     d.write("input.txt", b"abc")  # the report's are the run's only writes
-                    done = subprocess.run(
+                    done = run_process(
                         [STRACE, "-qq", "-o", "/dev/null", "-e", "trace=write",
                          "-e", f"inject=write:{fault}:when={nth}", "--", SQUARE],
                         cwd=d.path, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -340,7 +341,7 @@ class WouldWaitWithNothingToWatch(unittest.TestCase):
             nth = next(i for i, text in enumerate((text for name, text in opens if name == call), 1)
                        if '"input.txt"' in text)
             log = d.file("..") + "/" + os.path.basename(d.path) + ".pause"
-            done = subprocess.run(
+            done = run_process(
                 [STRACE, "-qq", "-o", log, "-e", f"trace={call},ppoll,pselect6",
                  "-e", f"inject={call}:error=EAGAIN:when={nth}", "--", SQUARE], cwd=d.path,
                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
@@ -362,17 +363,16 @@ class FifoWaits(unittest.TestCase):
             d.write("input.txt", b"12")
             os.mkfifo(d.file("output.txt"))
             log = d.file("..") + "/" + os.path.basename(d.path) + ".opens"
-            proc = subprocess.Popen([STRACE, "-qq", "-o", log, "-e", "trace=open,openat",
+            proc = start_process([STRACE, "-qq", "-o", log, "-e", "trace=open,openat",
                                      "--", SQUARE], cwd=d.path, stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             try:
                 time.sleep(0.5)  # the program waits for a reader meanwhile
                 with open(d.file("output.txt"), "rb") as reader:
                     got = reader.read()
-                self.assertEqual((proc.wait(timeout=20), got), (0, b"144"))
+                self.assertEqual((wait_to_end(proc, 20), got), (0, b"144"))
             finally:
-                proc.kill()
-                proc.wait()
+                end_session(proc)
             with open(log) as f:
                 opens = [line for line in f if '"output.txt"' in line]
             os.unlink(log)

@@ -7,7 +7,7 @@ import time
 import unittest
 
 import cases
-from harness import Workdir, interrupt, run, start, wait_until_blocked
+from harness import Workdir, finish, interrupt, run, start, wait_to_end, wait_until_blocked
 from host_states import HostStates
 
 PROBE = os.environ.get("FRAME_PROBE", "frame_probe")
@@ -58,7 +58,7 @@ class Frame(unittest.TestCase):
             wait_until_blocked(proc)  # both files open, "12" pending, waiting for more
             os.close(reader)
             os.close(writer)
-            out, _ = proc.communicate(timeout=20)
+            out, _ = finish(proc, 20)
             self.assertEqual((proc.returncode, out), (31, report(31, 0x50)))
 
     def test_standard_handles_closed_at_start(self):
@@ -67,12 +67,12 @@ class Frame(unittest.TestCase):
             d.write("in.txt", b"12")
             proc = start([PROBE, "copy"], d.path, pass_fds=(), close_fds=True,
                          preexec_fn=lambda: (os.close(0), os.close(1)))
-            proc.wait(timeout=20)
+            wait_to_end(proc, 20)
             self.assertEqual(proc.returncode, 0)
             self.assertEqual(d.read("out.txt"), b"12")
         with Workdir() as d:
             proc = start([PROBE, "error", "2"], d.path, preexec_fn=lambda: os.close(1))
-            proc.wait(timeout=20)
+            wait_to_end(proc, 20)
             self.assertEqual(proc.returncode, 2)
             self.assertEqual(d.read("out.txt"), b"pending")
 
@@ -112,7 +112,7 @@ class KeyboardBreak(unittest.TestCase):
                 for _ in range(rng.randint(1, 3)):
                     interrupt(proc)
                 try:
-                    out, _ = proc.communicate(timeout=20)
+                    out, _ = finish(proc, 20)
                 finally:
                     os.close(writer)
                 self.assertEqual((proc.returncode, out), (255, b""))

@@ -11,7 +11,8 @@ import tty
 import unittest
 
 import cases
-from harness import WRAPPER, Workdir, break_once_blocked, filled_pipe, start, wait_until_blocked
+from harness import (WRAPPER, Workdir, break_once_blocked, filled_pipe, finish, run_process,
+                     start, start_process, wait_to_end, wait_until_blocked)
 
 SQUARE = os.environ.get("SQUARE", "square")
 SITES, _ = cases.load()
@@ -40,8 +41,8 @@ class FewHandles(unittest.TestCase):
         for files in (1, 2, 3):
             with self.subTest(files=files), Workdir() as d:
                 d.write("input.txt", b"12")
-                done = subprocess.run([SQUARE], cwd=d.path, stdout=subprocess.PIPE,
-                                      preexec_fn=limited(files))
+                done = run_process([SQUARE], cwd=d.path, stdout=subprocess.PIPE,
+                                   preexec_fn=limited(files))
                 self.assertEqual((done.returncode, done.stdout), (4, report(4, "open_input")))
                 self.assertIsNone(d.read("output.txt"))
 
@@ -49,16 +50,16 @@ class FewHandles(unittest.TestCase):
         with Workdir() as d:
             d.write("input.txt", b"12")
             d.write("output.txt", b"previous")
-            done = subprocess.run([SQUARE], cwd=d.path, stdout=subprocess.PIPE,
-                                  preexec_fn=limited(4))
+            done = run_process([SQUARE], cwd=d.path, stdout=subprocess.PIPE,
+                               preexec_fn=limited(4))
             self.assertEqual((done.returncode, done.stdout), (4, report(4, "open_output")))
             self.assertEqual(d.read("output.txt"), b"previous")
 
     def test_one_handle_to_spare_is_enough(self):
         with Workdir() as d:
             d.write("input.txt", b"12")
-            done = subprocess.run([SQUARE], cwd=d.path, stdout=subprocess.PIPE,
-                                  preexec_fn=limited(5))
+            done = run_process([SQUARE], cwd=d.path, stdout=subprocess.PIPE,
+                               preexec_fn=limited(5))
             self.assertEqual((done.returncode, done.stdout), (0, b""))
             self.assertEqual(d.read("output.txt"), b"144")
 
@@ -80,7 +81,7 @@ class BreakKeptOffByTheCaller(unittest.TestCase):
                 writer = os.open(d.file("input.txt"), os.O_WRONLY | os.O_NONBLOCK)
                 os.write(writer, b"12")
                 os.close(writer)
-                out, _ = proc.communicate(timeout=20)
+                out, _ = finish(proc, 20)
                 self.assertEqual((proc.returncode, out), (0, b""))
                 self.assertEqual(d.read("output.txt"), b"144")
 
@@ -93,8 +94,8 @@ class CallersFilesLeftAlone(unittest.TestCase):
         try:
             with Workdir() as d:
                 os.mkfifo(d.file("input.txt"))
-                proc = subprocess.Popen(WRAPPER + [SQUARE], cwd=d.path, stdin=read_end,
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                proc = start_process(WRAPPER + [SQUARE], cwd=d.path, stdin=read_end,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
                 self.assertEqual(break_once_blocked(proc), (255, b""))
             self.assertTrue(os.get_blocking(read_end), "standard input made non-blocking")
         finally:
@@ -109,11 +110,11 @@ class LateBreak(unittest.TestCase):
             filler = filled_pipe(write_end)
             with Workdir() as d:
                 d.write("input.txt", b"abc")
-                proc = subprocess.Popen(WRAPPER + [SQUARE], cwd=d.path, stdin=subprocess.DEVNULL,
-                                        stdout=write_end, stderr=subprocess.DEVNULL)
+                proc = start_process(WRAPPER + [SQUARE], cwd=d.path, stdin=subprocess.DEVNULL,
+                                     stdout=write_end, stderr=subprocess.DEVNULL)
                 wait_until_blocked(proc)  # writing the report
                 proc.send_signal(signal.SIGINT)
-                self.assertEqual(proc.wait(timeout=20), 106)
+                self.assertEqual(wait_to_end(proc, 20), 106)
                 self.assertEqual(d.read("output.txt"), b"")
             os.close(write_end)
             write_end = None
@@ -172,8 +173,8 @@ class TerminalTakesPartOfAWrite(unittest.TestCase):
             with Workdir() as d:
                 d.write("input.txt", b"200")
                 os.symlink(os.ttyname(slave), d.file("output.txt"))
-                proc = subprocess.Popen(WRAPPER + [SQUARE], cwd=d.path, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                proc = start_process(WRAPPER + [SQUARE], cwd=d.path, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
                 wait_until_blocked(proc)  # the digits' write, 3 of them taken
                 proc.send_signal(signal.SIGSTOP)
                 time.sleep(0.1)
@@ -214,8 +215,8 @@ class NonBlockingOutput(unittest.TestCase):
             os.set_blocking(write_end, False)
             with Workdir() as d:
                 d.write("input.txt", b"abc")
-                proc = subprocess.Popen(WRAPPER + [SQUARE], cwd=d.path, stdin=subprocess.DEVNULL,
-                                        stdout=write_end, stderr=subprocess.DEVNULL)
+                proc = start_process(WRAPPER + [SQUARE], cwd=d.path, stdin=subprocess.DEVNULL,
+                                     stdout=write_end, stderr=subprocess.DEVNULL)
                 os.close(write_end)
                 write_end = None
                 wait_until_blocked(proc)  # waiting for room in the pipe
@@ -226,7 +227,7 @@ class NonBlockingOutput(unittest.TestCase):
                 with os.fdopen(read_end, "rb") as pipe:
                     read_end = None
                     received = pipe.read()
-                self.assertEqual((proc.wait(timeout=20), received[filler:]),
+                self.assertEqual((wait_to_end(proc, 20), received[filler:]),
                                  (106, report(106, "read")))
         finally:
             for fd in (read_end, write_end):
@@ -240,11 +241,11 @@ class NonBlockingOutput(unittest.TestCase):
             os.set_blocking(write_end, False)
             with Workdir() as d:
                 d.write("input.txt", b"abc")
-                proc = subprocess.Popen(WRAPPER + [SQUARE], cwd=d.path, stdin=subprocess.DEVNULL,
-                                        stdout=write_end, stderr=subprocess.DEVNULL)
+                proc = start_process(WRAPPER + [SQUARE], cwd=d.path, stdin=subprocess.DEVNULL,
+                                     stdout=write_end, stderr=subprocess.DEVNULL)
                 wait_until_blocked(proc)  # waiting for room in the pipe
                 proc.send_signal(signal.SIGINT)
-                self.assertEqual(proc.wait(timeout=20), 106)
+                self.assertEqual(wait_to_end(proc, 20), 106)
         finally:
             for fd in (read_end, write_end):
                 os.close(fd)

@@ -9,7 +9,7 @@ import unittest
 
 import cases
 import outcome
-from harness import (WRAPPER, Workdir, interrupt, run, run_as_nobody, start,
+from harness import (WRAPPER, Workdir, finish, interrupt, run, run_as_nobody, run_process, start,
                      wait_until_blocked)
 from host_states import HostStates
 from permissions import PermissionCases
@@ -76,7 +76,7 @@ class HostFailures(unittest.TestCase):
                 wait_until_blocked(proc)
                 self.assertEqual(d.read("output.txt"), b"")
                 interrupt(proc)
-                out, _ = proc.communicate(timeout=20)
+                out, _ = finish(proc, 20)
                 self.assertEqual((proc.returncode, out), (255, b""))
             finally:
                 os.close(writer)
@@ -111,8 +111,8 @@ class Permissions(PermissionCases, unittest.TestCase):
             with self.subTest(umask=umask), Workdir() as d:
                 d.write("input.txt", b"12")
                 os.chmod(d.path, 0o777)
-                subprocess.run(["sh", "-c", f"umask {umask} && exec \"$@\"", "sh"] + WRAPPER +
-                               [SQUARE], cwd=d.path, check=True, stdout=subprocess.DEVNULL)
+                run_process(["sh", "-c", f"umask {umask} && exec \"$@\"", "sh"] + WRAPPER +
+                            [SQUARE], cwd=d.path, check=True, stdout=subprocess.DEVNULL)
                 self.assertEqual(os.stat(d.file("output.txt")).st_mode & 0o777, mode)
 
 

@@ -19,7 +19,8 @@ import unittest
 import cases
 from permissions import PermissionCases
 import outcome
-from harness import AS_NOBODY, WRAPPER, Workdir, filled_pipe, run, run_as_nobody
+from harness import (AS_NOBODY, WRAPPER, Workdir, end_session, filled_pipe, finish, run,
+                     run_as_nobody, run_process, start_process, wait_to_end)
 
 SQUARE = os.environ.get("SQUARE", "square.exe")
 LAUNCHER = os.environ.get("BREAK_LAUNCHER", "break_launcher.exe")
@@ -56,8 +57,8 @@ def run_injected(directory, fault, device=None):
     env = dict(os.environ, SQUARE_FAULT=fault)
     if device:
         env["SQUARE_CHARACTER_DEVICE"] = device
-    done = subprocess.run(WRAPPER + [INJECT], cwd=directory, env=env, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    done = run_process(WRAPPER + [INJECT], cwd=directory, env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -184,8 +185,8 @@ def drain(read_end):
 
 class KeyboardBreak(unittest.TestCase):
     def start(self, d, stdout=subprocess.PIPE):
-        return subprocess.Popen(WRAPPER + [SQUARE], cwd=d.path, stdin=subprocess.DEVNULL,
-                                stdout=stdout, stderr=subprocess.DEVNULL)
+        return start_process(WRAPPER + [SQUARE], cwd=d.path, stdin=subprocess.DEVNULL,
+                             stdout=stdout, stderr=subprocess.DEVNULL)
 
     def fed_after_waiting(self, d, send_break):
         """Runs with input.txt a FIFO that sends "12 " once the read waits for data, after a
@@ -201,7 +202,7 @@ class KeyboardBreak(unittest.TestCase):
                 proc.send_signal(signal.SIGINT)
                 time.sleep(0.3)
             os.write(writer, b"12 ")
-            out, _ = proc.communicate(timeout=30)
+            out, _ = finish(proc, 30)
         finally:
             os.close(writer)
         return proc.returncode, out, d.read("output.txt")
@@ -224,7 +225,7 @@ class KeyboardBreak(unittest.TestCase):
                 proc.send_signal(signal.SIGINT)
                 time.sleep(0.3)
                 received = drain(reader)
-                out, _ = proc.communicate(timeout=30)
+                out, _ = finish(proc, 30)
                 received += drain(reader)
             finally:
                 os.close(reader)
@@ -249,7 +250,7 @@ class KeyboardBreak(unittest.TestCase):
                 proc.send_signal(signal.SIGINT)
                 time.sleep(0.3)
                 received = drain(read_end)
-                status = proc.wait(timeout=30)
+                status = wait_to_end(proc, 30)
                 received += drain(read_end)
             self.assertEqual((status, received[filler:]), (106, report(106, "read")))
         finally:
@@ -261,18 +262,17 @@ class KeyboardBreak(unittest.TestCase):
 def break_in_a_fault(d, pause, **env):
     """Runs the injector in `d` with `env` (its first fault a sleep), and sends a break `pause`
     seconds after that fault is hit. Answers (exit status, stdout, stderr after the hit)."""
-    proc = subprocess.Popen(WRAPPER + [INJECT], cwd=d.path, env=dict(os.environ, **env),
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE)
+    proc = start_process(WRAPPER + [INJECT], cwd=d.path, env=dict(os.environ, **env),
+                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE)
     try:
         if proc.stderr.readline() != b"fault hit\n":
             raise AssertionError("the fault was not hit")
         time.sleep(pause)
         proc.send_signal(signal.SIGINT)
-        out, err = proc.communicate(timeout=60)
+        out, err = finish(proc, 60)
     finally:
-        proc.kill()
-        proc.wait()
+        end_session(proc)
     return proc.returncode, out, err
 
 
@@ -321,15 +321,15 @@ class ConsoleBreak(unittest.TestCase):
             writer = self.waiting_on_input(d)
             shutil.copy(SQUARE, d.file("square.exe"))
             try:
-                proc = subprocess.Popen(WRAPPER + [LAUNCHER, "square.exe"], cwd=d.path,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+                proc = start_process(WRAPPER + [LAUNCHER, "square.exe"], cwd=d.path,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
                 wait_for(lambda: d.read("output.txt") is not None)
                 time.sleep(0.5)
                 d.write("go", b"")
                 time.sleep(0.5)
                 os.write(writer, b"12 ")
-                status = proc.wait(timeout=30)
+                status = wait_to_end(proc, 30)
             finally:
                 os.close(writer)
             self.assertEqual((status, d.read("output.txt")), (255, b""))
@@ -341,18 +341,18 @@ class ConsoleBreak(unittest.TestCase):
             socket_name = "square-" + os.path.basename(d.path)
             command = " ".join(WRAPPER + [SQUARE]) + "; echo $? > status"
             try:
-                subprocess.run([tmux, "-L", socket_name, "new-session", "-d", "-x", "80", "-y",
+                run_process([tmux, "-L", socket_name, "new-session", "-d", "-x", "80", "-y",
                                 "24", "-c", d.path, command], check=True, env=os.environ)
                 wait_for(lambda: d.read("output.txt") is not None)
                 time.sleep(0.5)
-                subprocess.run([tmux, "-L", socket_name, "send-keys", "C-c"], check=True)
+                run_process([tmux, "-L", socket_name, "send-keys", "C-c"], check=True)
                 time.sleep(0.5)
                 os.write(writer, b"12 ")
                 wait_for(lambda: (d.read("status") or b"").endswith(b"\n"))
             finally:
                 os.close(writer)
-                subprocess.run([tmux, "-L", socket_name, "kill-server"],
-                               stderr=subprocess.DEVNULL)
+                run_process([tmux, "-L", socket_name, "kill-server"],
+                            stderr=subprocess.DEVNULL)
             self.assertEqual((d.read("status"), d.read("output.txt")), (b"255\n", b""))
 
 
@@ -370,16 +370,16 @@ class Permissions(PermissionCases, unittest.TestCase):
         os.chown(cls.prefix, 65534, 65534)
         shutil.copy(SQUARE, cls.home.file("square.exe"))
         cls.env = dict(os.environ, WINEPREFIX=cls.prefix, HOME=cls.home.path)
-        subprocess.run(AS_NOBODY + ["setarch", "-R", "wineboot", "--init"], env=cls.env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=300)
-        subprocess.run(AS_NOBODY + ["setarch", "-R", "wineserver", "-p"], env=cls.env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=60)
+        run_process(AS_NOBODY + ["setarch", "-R", "wineboot", "--init"], env=cls.env,
+                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL, timeout=300)
+        run_process(AS_NOBODY + ["setarch", "-R", "wineserver", "-p"], env=cls.env,
+                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL, timeout=60)
 
     @classmethod
     def tearDownClass(cls):
-        subprocess.run(AS_NOBODY + ["wineserver", "-k"], env=cls.env, stderr=subprocess.DEVNULL)
+        run_process(AS_NOBODY + ["wineserver", "-k"], env=cls.env, stderr=subprocess.DEVNULL)
         cls.home.__exit__()
 
     def run_as_nobody(self, d):
@@ -388,20 +388,20 @@ class Permissions(PermissionCases, unittest.TestCase):
     def test_read_only_mount(self):
         with Workdir() as d:
             d.write("input.txt", b"12")
-            subprocess.run(["mount", "--bind", d.path, d.path], check=True)
+            run_process(["mount", "--bind", d.path, d.path], check=True)
             try:
-                subprocess.run(["mount", "-o", "remount,bind,ro", d.path], check=True)
+                run_process(["mount", "-o", "remount,bind,ro", d.path], check=True)
                 self.assertEqual(run([SQUARE], d.path), (5, report(5, "open_output")))
                 self.assertIsNone(d.read("output.txt"))
             finally:
-                subprocess.run(["umount", d.path], check=True)
+                run_process(["umount", d.path], check=True)
 
 
 @unittest.skipUnless(os.geteuid() == 0, "mounting a small file system needs root")
 class FullDisk(unittest.TestCase):
     def test_full_file_system_is_disk_full_at_the_close(self):
         with Workdir() as d:
-            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8k", "tmpfs", d.path], check=True)
+            run_process(["mount", "-t", "tmpfs", "-o", "size=8k", "tmpfs", d.path], check=True)
             try:
                 d.write("input.txt", b" " * 200 + b"12")
                 filler = os.open(d.file("filler"), os.O_WRONLY | os.O_CREAT)
@@ -413,7 +413,7 @@ class FullDisk(unittest.TestCase):
                 os.close(filler)
                 self.assertEqual(run([SQUARE], d.path), (101, report(101, "close_output")))
             finally:
-                subprocess.run(["umount", d.path], check=True)
+                run_process(["umount", d.path], check=True)
 
 
 class OddFiles(unittest.TestCase):
