@@ -1,59 +1,85 @@
 #include "runtime/break_gate.h"
 
-#if defined(SQUARE_COVERAGE)
-#include "runtime/break_gate_quick.h"
-#endif
-
 volatile int square_break_pending;
 
 namespace rt::break_gate {
 
-detail::State detail::state;
-
 namespace {
 
-using detail::state;
+constexpr int PHASES = static_cast<int>(RunPhase::late_break) + 1;
+constexpr int REQUESTS = static_cast<int>(BreakRequest::report_write) + 1;
+constexpr int TARGETS = static_cast<int>(BreakTarget::may_wait) + 1;
 
-void enter(RunPhase phase) {
-    state.phase = phase;
-    state.starts = detail::STARTS[static_cast<int>(phase)];
+// How a request on a target is made in a phase of the run: while the run goes on, a break
+// gives up what is not made in full; once it is ending, what may wait, which after a late
+// break is made only if it need not.
+constexpr Start start_in(RunPhase phase, BreakCase r) {
+    const bool given_up = phase == RunPhase::running ? !made_in_full(r) : may_wait(r);
+    if (!given_up) return Start::plain;
+    return phase == RunPhase::late_break ? Start::if_ready : Start::break_aware;
 }
 
-[[gnu::noinline, gnu::cold]] void take() {
+struct StartTable {
+    Start start[PHASES][REQUESTS][TARGETS];
+};
+
+constexpr StartTable start_table() {
+    StartTable table = {};
+    for (int phase = 0; phase < PHASES; ++phase)
+        for (int request = 0; request < REQUESTS; ++request)
+            for (int target = 0; target < TARGETS; ++target)
+                table.start[phase][request][target] =
+                    start_in(static_cast<RunPhase>(phase), {static_cast<BreakRequest>(request),
+                                                            static_cast<BreakTarget>(target)});
+    return table;
+}
+
+constexpr StartTable STARTS = start_table();
+
+struct State {
+    os::BreakHook hook; // set while the hook is in
+    RunPhase phase;
+    bool holding;     // an open was made, and its caller does not hold the handle yet
+    bool break_taken; // a break was taken in this run
+} state;
+
+Start start_of(BreakCase r) {
+    return STARTS.start[static_cast<int>(state.phase)][static_cast<int>(r.request)]
+                       [static_cast<int>(r.target)];
+}
+
+// True when a break that comes before the request starts, or while it waits, gives it up.
+bool gives_up(BreakCase r) {
+    return start_of(r) != Start::plain;
+}
+
+void take() {
     square_break_pending = 0;
     state.break_taken = true;
     if (state.hook != nullptr) state.hook();
     // The hook returns only once the run is ending: a break taken then is a late break.
-    enter(RunPhase::late_break);
-}
-
-// True when a break that comes before the request starts, or while it waits, gives it up.
-bool gives_up(BreakCase request) {
-    return (state.starts >> detail::shift(request) & 3) != 0;
+    state.phase = RunPhase::late_break;
 }
 
 } // namespace
 
 void install(os::BreakHook on_break) {
-    state.hook = on_break;
-    enter(RunPhase::running);
-    state.holding = false;
-    state.break_taken = false;
+    state = {on_break, RunPhase::running, false, false};
 }
 
 void remove() {
     state.hook = nullptr;
-    if (state.phase == RunPhase::running) enter(RunPhase::ending);
+    if (state.phase == RunPhase::running) state.phase = RunPhase::ending;
 }
 
 void forget() {
     square_break_pending = 0;
 }
 
-Start detail::before_start_otherwise(BreakCase request) {
+Start before_start(BreakCase request) {
     if (state.holding) return Start::plain;
     if (square_break_pending != 0 && gives_up(request)) take();
-    return static_cast<Start>(state.starts >> shift(request) & 3);
+    return start_of(request);
 }
 
 bool made_again(BreakCase request) {
@@ -62,8 +88,18 @@ bool made_again(BreakCase request) {
     return !gives_up(request);
 }
 
-void detail::made_otherwise() {
-    if (!state.holding) take();
+void made(BreakCase request) {
+    if (holds_break(request.request)) state.holding = true;
+    if (square_break_pending != 0 && !state.holding) take();
+}
+
+void open_ended(bool handle_held) {
+    state.holding = false;
+    if (!handle_held && square_break_pending != 0) take();
+}
+
+bool hook_installed() {
+    return state.hook != nullptr;
 }
 
 bool run_met_a_break() {

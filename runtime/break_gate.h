@@ -10,7 +10,6 @@
 #pragma once
 
 #include "runtime/break_rules.h"
-#include "runtime/inline_each_call.h"
 #include "runtime/os_services.h"
 
 #include <stdint.h>
@@ -42,97 +41,27 @@ enum class Start : uint8_t {
                      ///< wait; one that would wait gives up and fails
 };
 
-// The gate's quick answers, when no break has come, are inlined at each request, where they
-// fold to a few instructions (break_gate_quick.h). A build that measures what the tests reach
-// makes them plain functions of break_gate.cpp, so that each of their branches counts once.
-#if defined(SQUARE_COVERAGE)
-#define SQUARE_GATE_QUICK
-#else
-#define SQUARE_GATE_QUICK SQUARE_INLINE_EACH_CALL
-#endif
-
-namespace detail {
-
-// How each request on each target is made while no break is pending: two bits for each, in
-// the order of BreakRequest, a regular file before what may wait.
-constexpr int shift(BreakCase r) {
-    return (static_cast<int>(r.request) * 2 + static_cast<int>(r.target)) * 2;
-}
-
-constexpr uint32_t starts_in(RunPhase phase) {
-    uint32_t starts = 0;
-    for (int request = 0; request <= static_cast<int>(BreakRequest::report_write); ++request)
-        for (int target = 0; target <= static_cast<int>(BreakTarget::may_wait); ++target) {
-            const BreakCase r = {static_cast<BreakRequest>(request),
-                                 static_cast<BreakTarget>(target)};
-            // While the run goes on, a break gives up what is not made in full; once it is
-            // ending, what may wait, which after a late break is made only if it need not.
-            Start start = Start::plain;
-            if (phase == RunPhase::running ? !made_in_full(r) : may_wait(r))
-                start = phase == RunPhase::late_break ? Start::if_ready : Start::break_aware;
-            starts |= static_cast<uint32_t>(start) << shift(r);
-        }
-    return starts;
-}
-
-// The requests that hold a break once made, a bit each.
-constexpr uint8_t holding_requests() {
-    uint8_t requests = 0;
-    for (int request = 0; request <= static_cast<int>(BreakRequest::report_write); ++request)
-        if (holds_break(static_cast<BreakRequest>(request))) requests |= uint8_t(1u << request);
-    return requests;
-}
-
-// The requests on each target that are made in full, a bit each, in the order of shift()/2.
-constexpr uint16_t made_in_full_cases() {
-    uint16_t cases = 0;
-    for (int request = 0; request <= static_cast<int>(BreakRequest::report_write); ++request)
-        for (int target = 0; target <= static_cast<int>(BreakTarget::may_wait); ++target)
-            if (made_in_full(
-                    {static_cast<BreakRequest>(request), static_cast<BreakTarget>(target)}))
-                cases |= uint16_t(1u << (request * 2 + target));
-    return cases;
-}
-
-inline constexpr uint32_t STARTS[] = {starts_in(RunPhase::running), starts_in(RunPhase::ending),
-                                      starts_in(RunPhase::late_break)};
-inline constexpr uint8_t HOLDING_REQUESTS = holding_requests();
-inline constexpr uint16_t MADE_IN_FULL = made_in_full_cases();
-
-struct State {
-    uint32_t starts;    // STARTS[phase]
-    os::BreakHook hook; // set while the hook is in
-    RunPhase phase;
-    bool holding;     // an open was made, and its caller does not hold the handle yet
-    bool break_taken; // a break was taken in this run
-};
-extern State state;
-
-// What a request asks when a break has come: out of line, as all that a break asks, for each
-// request checks.
-[[gnu::noinline, gnu::cold]] Start before_start_otherwise(BreakCase request);
-[[gnu::noinline, gnu::cold]] void made_otherwise();
-
-} // namespace detail
-
 /// Before the request starts. A break that has come and that gives the request up is taken
 /// here: its hook does not return while the run goes on, and once it does, the request is
 /// made as an ending run makes it. A request that a host gave up before it started, for a
-/// break, is asked for again.
-SQUARE_GATE_QUICK Start before_start(BreakCase request);
+/// break, is asked for again. While an open holds a break, every request is plain.
+Start before_start(BreakCase request);
 
 /// The request was interrupted as it waited: true when it is made again (from before_start),
 /// false when a break gives it up and it fails. A break that gives it up is taken first.
-[[gnu::noinline, gnu::cold]] bool made_again(BreakCase request);
+bool made_again(BreakCase request);
 
 /// The request was made, or failed: a break that has come is taken now, unless an open was
 /// made, which holds it until open_ended.
-SQUARE_GATE_QUICK void made(BreakCase request);
+void made(BreakCase request);
 
 /// The open under way is over: its caller holds the handle, and a break that came waits for
 /// the next request (`handle_held`), or it failed and a break is taken now. Until then every
 /// request belongs to the open and holds a break.
-SQUARE_GATE_QUICK void open_ended(bool handle_held);
+void open_ended(bool handle_held);
+
+/// True while the break hook is in.
+bool hook_installed();
 
 /// True once a break has come in this run: one is pending, or one was taken.
 bool run_met_a_break();
@@ -142,7 +71,3 @@ bool run_met_a_break();
 bool gives_up_waiting();
 
 } // namespace rt::break_gate
-
-#if !defined(SQUARE_COVERAGE)
-#include "runtime/break_gate_quick.h"
-#endif

@@ -2,7 +2,6 @@
 // statement, and the one way out of the run.
 #pragma once
 
-#include "runtime/inline_each_call.h"
 #include "runtime/io_status.h"
 #include "text/text_channel.h"
 
@@ -33,7 +32,7 @@ void start_up();
 [[noreturn]] void run_error(uint16_t code, ErrorLocation location);
 
 /// Ends the run through run_error when io_status is nonzero; otherwise returns.
-SQUARE_INLINE_EACH_CALL void check_io(ErrorLocation location) {
+inline void check_io(ErrorLocation location) {
     if (io_status != IO_OK) run_error(io_status, location);
 }
 

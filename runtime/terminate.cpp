@@ -8,14 +8,21 @@ namespace {
 // left to report a failure to, but the first character that is not written ends the line:
 // whoever reads it gets the beginning of the true line, never one with a character missing,
 // which could name another code or step.
+// Four upper-case hexadecimal digits of `word` at `at`.
+void put_hex(char* at, uint16_t word) {
+    for (int digit = 3; digit >= 0; --digit) {
+        at[digit] = "0123456789ABCDEF"[word & 0xF];
+        word = static_cast<uint16_t>(word >> 4);
+    }
+}
+
 void put_report(uint8_t code, ErrorLocation location) {
     char line[] = "Runtime error NNN at SSSS:OOOO.\r\n";
     line[14] = static_cast<char>('0' + code / 100);
     line[15] = static_cast<char>('0' + code / 10 % 10);
     line[16] = static_cast<char>('0' + code % 10);
-    const uint32_t place = uint32_t{location.segment} << 16 | location.offset;
-    for (int digit = 0; digit < 8; ++digit)
-        line[21 + digit + digit / 4] = "0123456789ABCDEF"[place >> (28 - 4 * digit) & 0xF];
+    put_hex(&line[21], location.segment);
+    put_hex(&line[26], location.offset);
     for (const char* c = line; *c != '\0' && os::put_report_char(*c); ++c) {
     }
 }

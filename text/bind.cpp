@@ -4,7 +4,7 @@
 
 namespace text {
 
-void bind_fields(TextChannel& channel) {
+void bind(TextChannel& channel, const char* name) {
     channel.handle = 0;
     channel.mode = ChannelMode::closed;
     channel.capacity = BUFFER_CAPACITY;
@@ -14,6 +14,10 @@ void bind_fields(TextChannel& channel) {
     channel.transfer_op = nullptr;
     channel.flush_op = nullptr;
     channel.close_op = nullptr;
+    size_t length = 0;
+    for (; length < MAX_NAME && name[length] != '\0'; ++length)
+        channel.name[length] = name[length];
+    channel.name[length] = '\0';
 }
 
 } // namespace text

@@ -1,7 +1,6 @@
 // The operations that fill a channel's slots, shared by the channel files only.
 #pragma once
 
-#include "runtime/inline_each_call.h"
 #include "text/text_channel.h"
 
 namespace text {
@@ -13,7 +12,7 @@ uint16_t device_spill(TextChannel& channel);
 uint16_t file_close(TextChannel& channel);
 
 /// Runs a slot; an empty slot succeeds without doing anything.
-SQUARE_INLINE_EACH_CALL uint16_t run_slot(ChannelOp op, TextChannel& channel) {
+inline uint16_t run_slot(ChannelOp op, TextChannel& channel) {
     return op != nullptr ? op(channel) : 0;
 }
 

@@ -5,7 +5,6 @@
 // rt::io_status, and reading and writing do nothing while that word is nonzero.
 #pragma once
 
-#include "runtime/inline_each_call.h"
 #include "runtime/os_services.h"
 
 #include <stddef.h>
@@ -42,24 +41,9 @@ struct TextChannel {
     char name[MAX_NAME + 1];         // bound file name; empty means the standard handle
 };
 
-/// What bind sets but the name: the channel becomes closed, with only its open slot filled.
-void bind_fields(TextChannel& channel);
-
 /// Attaches a name (at most MAX_NAME characters, cut at a NUL); the channel becomes closed.
-/// Closes nothing and leaves io_status alone. Inlined: a name whose length the compiler knows
-/// (one spelt out at the call) is copied at that length, a word at a time; any other is
-/// measured here first.
-SQUARE_INLINE_EACH_CALL void bind(TextChannel& channel, const char* name) {
-    bind_fields(channel);
-    size_t length = 0;
-    if (__builtin_constant_p(__builtin_strlen(name)))
-        length = __builtin_strlen(name) < MAX_NAME ? __builtin_strlen(name) : MAX_NAME;
-    else
-        while (length < MAX_NAME && name[length] != '\0')
-            ++length;
-    __builtin_memcpy(channel.name, name, length);
-    channel.name[length] = '\0';
-}
+/// Closes nothing and leaves io_status alone.
+void bind(TextChannel& channel, const char* name);
 
 /// Opens a bound channel for reading; an open channel is closed first.
 void open_for_reading(TextChannel& channel);

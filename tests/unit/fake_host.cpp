@@ -208,7 +208,7 @@ const std::vector<std::string>& log() {
 }
 
 bool hooks_installed() {
-    return gate::detail::state.hook != nullptr;
+    return gate::hook_installed();
 }
 
 bool console_written_with_hooks() {

@@ -50,7 +50,7 @@ extern "C" void on_sigint(int, siginfo_t*, void* context) {
 
 // Makes system call `number` as the break gate says `start` is to be made: break-aware, or
 // plain.
-[[gnu::always_inline]] inline long make(Start start, long number, long a, long b, long c, long d) {
+long make(Start start, long number, long a, long b, long c, long d) {
     return start != Start::plain ? square_waitable_syscall(number, a, b, c, d)
                                  : system_call(number, a, b, c, d);
 }
@@ -75,7 +75,7 @@ struct SystemCall {
 
     // Whatever ppoll answers but an interruption (ready, the pause over, a failure), the request
     // is tried again and answers for itself.
-    [[gnu::noinline, gnu::cold]] rt::Waited wait_once(Start start) {
+    rt::Waited wait_once(Start start) {
         const bool watch = events != 0;
         pollfd ready = {watch ? static_cast<int>(a) : -1, events, 0};
         const timespec pause = {0, 10'000'000};
@@ -85,7 +85,7 @@ struct SystemCall {
         return waited == -EINTR ? rt::Waited::interrupted : rt::Waited::ready;
     }
 
-    [[gnu::noinline, gnu::cold]] bool ready_now() {
+    bool ready_now() {
         if (events == 0) return true;
         pollfd ready = {static_cast<int>(a), events, 0};
         const timespec now = {0, 0};
@@ -95,10 +95,8 @@ struct SystemCall {
 };
 
 // Runs one system call through the request loop. Answers the call's result, or -1 with
-// last_error set. Inlined at each request, where most of it folds away: that costs fewer
-// instructions per run than a call, and no more code.
-[[gnu::always_inline]] inline long request(BreakCase kind, short events, long number, long a,
-                                           long b, long c, long d = 0) {
+// last_error set.
+long request(BreakCase kind, short events, long number, long a, long b, long c, long d = 0) {
     SystemCall call = {number, a, b, c, d, events, 0};
     if (!rt::make_request(kind, call)) {
         last_error = EINTR;

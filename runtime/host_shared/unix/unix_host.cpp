@@ -22,8 +22,7 @@ namespace gate = rt::break_gate;
 
 bool device_hook_installed;
 
-// Out of line, as every failure path is: the services are flattened for their requests.
-[[gnu::noinline, gnu::cold]] uint16_t failure(Request kind) {
+uint16_t failure(Request kind) {
     return code_from_errno(last_error, kind, device_hook_installed);
 }
 
@@ -47,7 +46,7 @@ long above_process_handles(long fd, bool keep_in_place, BreakCase kind) {
 }
 
 // Ends an open that failed: nothing is held, so a break that came meanwhile is taken now.
-[[gnu::noinline, gnu::cold]] uint16_t failed_open() {
+uint16_t failed_open() {
     gate::open_ended(false);
     return failure(Request::open);
 }
@@ -57,7 +56,7 @@ long above_process_handles(long fd, bool keep_in_place, BreakCase kind) {
 
 using namespace unix_host;
 
-[[gnu::flatten]] uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
+uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     const int slot = files.free_slot();
     if (slot < 0) {
         // Known before the request, so that no file is created or truncated for nothing.
@@ -91,23 +90,21 @@ using namespace unix_host;
     return 0;
 }
 
-[[gnu::flatten]] uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
+uint16_t read_file(Handle handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
     const long n = backend::read(files.descriptor(handle), buffer, count, files.reading(handle));
     if (n < 0) return failure(Request::read);
     got = static_cast<uint16_t>(n);
     return 0;
 }
 
-// Out of line: both spills call it, and a copy in each would cost more code than the call.
-[[gnu::flatten, gnu::noinline]] uint16_t write_file(Handle handle, const uint8_t* bytes,
-                                                    uint16_t count, uint16_t& written) {
+uint16_t write_file(Handle handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
     const long n = backend::write(files.descriptor(handle), bytes, count, files.writing(handle));
     if (n < 0) return failure(Request::write);
     written = static_cast<uint16_t>(n);
     return 0;
 }
 
-[[gnu::flatten]] uint16_t close_file(Handle handle) {
+uint16_t close_file(Handle handle) {
     const long fd = files.release(handle);
     // Not made again on EINTR: the descriptor is gone whatever close answered.
     const int error = backend::close(fd);
@@ -118,7 +115,7 @@ using namespace unix_host;
     return 0;
 }
 
-[[gnu::flatten]] bool is_character_device(Handle handle) {
+bool is_character_device(Handle handle) {
     unsigned mode;
     if (!backend::query(files.descriptor(handle), mode,
                         {BreakRequest::device_query, BreakTarget::regular_file}))
