@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Keyboard breaks, and stops and continues, at random moments of many runs of the program,
 across inputs and kinds of file: a regular input.txt (a number, a bad token, blanks then a
-number), a FIFO fed after a random delay, and standard output a pipe. Every run must end by
+number), a FIFO fed after a random delay, and standard output a pipe or a terminal (a pty,
+whose writes a signal interrupts without their having waited). Every run must end by
 itself, with either 255 (a break that came while the run went on: no report, the output a
 state that the run passed through) or the run's own outcome (a break that came while it was
 ending), and never by a signal. A run still alive after the time limit is a hang: its state
@@ -17,12 +18,14 @@ import collections
 import concurrent.futures
 import os
 import random
+import select
 import signal
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import tty
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 import cases  # noqa: E402 (the shared test modules are found above)
@@ -61,6 +64,20 @@ def feed_fifo(path, data, delay, done):
             pass
         os.close(fd)
         return
+
+
+def read_terminal(master):
+    """What the program wrote to the terminal whose master end is `master`, once it ended."""
+    got = b""
+    while select.select([master], [], [], 0)[0]:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # no slave end left, and nothing more to read
+            break
+        if not chunk:
+            break
+        got += chunk
+    return got
 
 
 def catches_breaks(pid):
@@ -112,9 +129,16 @@ def one_run(square, rng, lengths):
         else:
             with open(path, "wb") as f:
                 f.write(data)
+        terminal = rng.random() < 0.3
+        if terminal:
+            master, slave = os.openpty()
+            tty.setraw(slave)  # the bytes as written, no line discipline's CR
         started = time.perf_counter()
         proc = start_process([square], cwd=work, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                             stdout=slave if terminal else subprocess.PIPE,
+                             stderr=subprocess.DEVNULL)
+        if terminal:
+            os.close(slave)
         if feeder:
             feeder.start()
         sent_break = False
@@ -143,6 +167,8 @@ def one_run(square, rng, lengths):
             pass
         try:
             out, _ = proc.communicate(timeout=HANG_SECONDS)
+            if terminal:
+                out = read_terminal(master)
         except subprocess.TimeoutExpired:
             state = proc_state(proc.pid)
             end_session(proc)
@@ -152,6 +178,8 @@ def one_run(square, rng, lengths):
             done.set()
             if feeder:
                 feeder.join()
+            if terminal:
+                os.close(master)
         written = None
         try:
             with open(os.path.join(work, "output.txt"), "rb") as f:
@@ -159,7 +187,9 @@ def one_run(square, rng, lengths):
         except FileNotFoundError:
             pass
     code = proc.returncode
-    label = f"{kind} {events}: status {code}, report {out!r}, output.txt {written!r}"
+    where = "a terminal" if terminal else "a pipe"
+    label = (f"{kind} {events}, standard output {where}: status {code}, report {out!r}, "
+             f"output.txt {written!r}")
     if code < 0:
         return "death by signal", label
     if code == 255 and sent_break:
