@@ -39,8 +39,8 @@ constexpr StartTable STARTS = start_table();
 struct State {
     os::BreakHook hook; // set while the hook is in
     RunPhase phase;
-    bool holding;     // an open was made, and its caller does not hold the handle yet
-    bool break_taken; // a break was taken in this run
+    bool holding;          // an open was made, and its caller does not hold the handle yet
+    unsigned breaks_taken; // in this run
 } state;
 
 Start start_of(BreakCase r) {
@@ -55,7 +55,7 @@ bool gives_up(BreakCase r) {
 
 void take() {
     square_break_pending = 0;
-    state.break_taken = true;
+    ++state.breaks_taken;
     if (state.hook != nullptr) state.hook();
     // The hook returns only once the run is ending: a break taken then is a late break.
     state.phase = RunPhase::late_break;
@@ -64,7 +64,7 @@ void take() {
 } // namespace
 
 void install(os::BreakHook on_break) {
-    state = {on_break, RunPhase::running, false, false};
+    state = {on_break, RunPhase::running, false, 0};
 }
 
 void remove() {
@@ -103,7 +103,11 @@ bool hook_installed() {
 }
 
 bool run_met_a_break() {
-    return square_break_pending != 0 || state.break_taken;
+    return square_break_pending != 0 || state.breaks_taken != 0;
+}
+
+unsigned breaks_taken() {
+    return state.breaks_taken;
 }
 
 bool gives_up_waiting() {

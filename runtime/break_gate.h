@@ -66,6 +66,9 @@ bool hook_installed();
 /// True once a break has come in this run: one is pending, or one was taken.
 bool run_met_a_break();
 
+/// How many breaks the flow has taken in this run.
+unsigned breaks_taken();
+
 /// True while a break that the flow has not taken yet, or a late break, gives up whatever
 /// waits: a host whose break handler runs beside the flow cancels a waiting request so long.
 bool gives_up_waiting();

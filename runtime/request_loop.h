@@ -73,10 +73,14 @@ bool waited_until_ready(BreakCase kind, Request& request) {
 /// included), false when a break gave it up.
 template <class Request>
 bool make_request(BreakCase kind, Request& request) {
-    // The tries that the system refused since a break came. The first may be the break's own
-    // interruption; a second shows a system that keeps refusing the request, whose bytes no
-    // wait can save: it gives up then, whatever it is made on, so that the break ends the run.
-    int refused_since_break = 0;
+    // Once a break has come, a try that the system refuses (interrupted, or it would wait) while
+    // the break stands as it stood at the last refusal, none taken since, shows a system that
+    // keeps refusing the request, whose bytes no wait can save: it gives up then, whatever it
+    // is made on, so that the break ends the run. A refusal that a break causes, which the gate
+    // takes, is made again as the rules say.
+    bool refused_after_break = false;
+    bool pending_then = false;
+    unsigned taken_then = 0;
     for (;;) {
         const break_gate::Start start = break_gate::before_start(kind);
         // After a late break, a request is made only if it need not wait.
@@ -87,7 +91,14 @@ bool make_request(BreakCase kind, Request& request) {
             return true;
         }
         if (tried == Tried::not_started) continue;
-        if (break_gate::run_met_a_break() && ++refused_since_break == 2) return false;
+        if (break_gate::run_met_a_break()) {
+            const bool pending = break_gate::break_has_come();
+            const unsigned taken = break_gate::breaks_taken();
+            if (refused_after_break && pending == pending_then && taken == taken_then) return false;
+            refused_after_break = true;
+            pending_then = pending;
+            taken_then = taken;
+        }
         if (tried == Tried::interrupted) {
             // A late break gives up what would wait, but what is ready is made again: a write
             // to a terminal answers EINTR to a signal without having waited.

@@ -307,20 +307,21 @@ class BreakAtAFailedOpen(unittest.TestCase):
 
 
 class ReportInterruptedByALateBreak(unittest.TestCase):
-    """The report's nth character is interrupted, with a break or without one, and standard
-    output is a pipe with room: the break comes once the run is ending, and gives up only what
-    would wait, so the character is written again and the whole line follows. (A full pipe:
-    LateBreakBeforeAWait.)"""
+    """The report's nth character is interrupted, with a break or without one, or twice in a
+    row with a break each time, and standard output is a pipe with room: the break comes once
+    the run is ending, and gives up only what would wait, so the character is written again and
+    the whole line follows. (A full pipe: LateBreakBeforeAWait.)"""
 
     def test_the_whole_line_is_written(self):
         line = cases.report(106, "read")
         for nth in range(1, len(line) + 1):
-            for fault in ("error=EINTR:signal=SIGINT", "error=EINTR"):
-                with self.subTest(nth=nth, fault=fault), Workdir() as d:
+            for fault, when in (("error=EINTR:signal=SIGINT", nth), ("error=EINTR", nth),
+                                ("error=EINTR:signal=SIGINT", f"{nth}..{nth + 1}")):
+                with self.subTest(nth=nth, fault=fault, when=when), Workdir() as d:
                     d.write("input.txt", b"abc")  # the report's are the run's only writes
                     done = run_process(
                         [STRACE, "-qq", "-o", "/dev/null", "-e", "trace=write",
-                         "-e", f"inject=write:{fault}:when={nth}", "--", SQUARE],
+                         "-e", f"inject=write:{fault}:when={when}", "--", SQUARE],
                         cwd=d.path, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                         stderr=subprocess.DEVNULL, timeout=20)
                     self.assertEqual((done.returncode, done.stdout), (106, line))
