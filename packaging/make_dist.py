@@ -116,9 +116,9 @@ WINDOWS_PROCESSORS = {"x86_64": "64-bit", "i686": "32-bit"}
 
 
 def platform_readme(name, version, date, processor=""):
-    """doc/README.NAME.txt, the README of a platform's archive, with the version, the date and
-    the processor in (its heading's rule as long as the heading)."""
-    text = read(os.path.join(SOURCE, "doc", f"README.{name}.txt"))
+    """packaging/NAME/README.txt, the README of a platform's archive, with the version, the
+    date and the processor in (its heading's rule as long as the heading)."""
+    text = read(os.path.join(SOURCE, "packaging", name, "README.txt"))
     heading, rule, rest = text.split("\n", 2)
     heading = heading.replace("@PROCESSOR@", processor)
     text = heading + "\n" + "=" * len(heading) + "\n" + rest
@@ -320,7 +320,7 @@ def main():
         shipped = stripped(program, strip[0] if strip else "strip")
         artefacts.append(debian_package(args, shipped, architecture, entries, epoch, args.out))
         texts = {"man": man_page, "license": license_text.encode(), "changes": changes.encode(),
-                 "readme": platform_readme("linux", version, date, processor.archive).encode()}
+                 "readme": platform_readme("archive", version, date, processor.archive).encode()}
         artefacts.append(linux_archive(args, shipped, processor, texts, epoch, args.out))
         if processor.rpm != "-":
             artefacts.append(rpm_package(args, shipped, processor, texts, entries, epoch,

@@ -5,8 +5,8 @@
 // a kernel gives them.
 #include "fake_backend.h"
 #include "fake_state.h"
-#include "runtime/host_shared/errors/posix_errors.h"
-#include "runtime/host_shared/unix/unix_host.h"
+#include "runtime/host/unix/posix_errors.h"
+#include "runtime/host/unix/unix_host.h"
 
 #include <errno.h>
 #include <set>

@@ -1,5 +1,5 @@
 // The host error table, row by row.
-#include "runtime/host_shared/errors/posix_errors.h"
+#include "runtime/host/unix/posix_errors.h"
 
 #include "runtime/io_status.h"
 

@@ -1,5 +1,5 @@
 // The Win32 error table, row by row.
-#include "runtime/host_shared/errors/win32_errors.h"
+#include "runtime/host/win32/win32_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ TEST(Win32Errors, EachErrorHasItsCode) {
 // The table of statuses in the Windows users' README names, in each row, the Win32 errors
 // behind that status as "NAME, number": each must be what the table above makes of it.
 TEST(Win32Errors, TheWindowsReadmeGivesEachErrorItsCode) {
-    std::ifstream readme(SQUARE_SOURCE_DIR "/doc/README.windows.txt");
+    std::ifstream readme(SQUARE_SOURCE_DIR "/packaging/windows/README.txt");
     ASSERT_TRUE(readme.is_open());
     const std::regex row_start(R"(^ {0,5}(\d{1,3})  (.*))");
     const std::regex continued(R"(^ {8}(\S.*))");

@@ -28,6 +28,9 @@ GDB = os.environ.get("GDB", "gdb")
 EMULATOR = os.environ.get("SQUARE_EMULATOR", "")
 ARCH = os.environ.get("SQUARE_ARCH", "x86_64")
 WINDOW = os.environ.get("WINDOW", "stubs")
+if WINDOW not in ("stubs", "wait"):
+    raise SystemExit(f"WINDOW is {WINDOW!r}: the build says where its break window is, "
+                     "stubs or wait")
 # The stubs enter the kernel through an entry the kernel maps, where it maps one.
 KERNEL_ENTRY = os.environ.get("KERNEL_ENTRY") == "1"
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "break_window.gdb.py")

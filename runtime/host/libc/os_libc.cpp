@@ -9,7 +9,7 @@
 // the check of the break flag to a ppoll (pselect on macOS) that unblocks it as the wait
 // begins. A break that lands anywhere on that path is seen by the check or ends the wait at
 // once; one that lands as an open begins or waits leaves the open.
-#include "runtime/host_shared/unix/unix_host.h"
+#include "runtime/host/unix/unix_host.h"
 #include "runtime/os_services.h"
 #include "runtime/request_loop.h"
 

@@ -11,7 +11,7 @@
 // before its system call has started is seen by the handler, which moves the flow to the path
 // that gives the request up, so that no request, not even a read of a network file that waits
 // until interrupted, can begin to wait after the break.
-#include "runtime/host_shared/unix/unix_host.h"
+#include "runtime/host/unix/unix_host.h"
 #include "runtime/os_services.h"
 #include "runtime/request_loop.h"
 

@@ -9,7 +9,7 @@
 // gives up what waits. The flow takes the break at the gate (runtime/break_gate.h), where
 // calling the termination sequence is safe.
 #include "runtime/break_gate.h"
-#include "runtime/host_shared/errors/win32_errors.h"
+#include "runtime/host/win32/win32_errors.h"
 #include "runtime/os_services.h"
 #include "runtime/request_loop.h"
 
