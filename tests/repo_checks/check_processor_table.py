@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that what cannot read the table of Linux processors (cmake/processors.txt) agrees
-with it: each row's stubs folder and toolchain file, its presets in CMakePresets.json, and the
-README's and the internals' lists of processors; and that no toolchain file or preset of a
+with it: each row's stubs folder and toolchain file, its presets in CMakePresets.json, the
+README's list of processors for users and the internals' of presets and stubs folders; and that no toolchain file or preset of a
 Linux processor is missing from the table. Prints each disagreement; exits 1 if there is any.
 
     python3 tests/repo_checks/check_processor_table.py SOURCE_DIR"""
@@ -49,8 +49,8 @@ def main():
                         wrong.append(f"{p.debian}: {toolchain} does not name its row")
             if configure.get(p.preset, {}).get("toolchainFile") != "${sourceDir}/" + toolchain:
                 wrong.append(f"{p.debian}: preset {p.preset} does not use {toolchain}")
-            if f"`{p.preset}`" not in readme:
-                wrong.append(f"{p.debian}: README.md does not name the preset {p.preset}")
+            if f"`{p.preset}`" not in internals:
+                wrong.append(f"{p.debian}: doc/internals.md does not name the preset {p.preset}")
         if not re.search(rf"\b{re.escape(p.debian)}\b", readme):
             wrong.append(f"{p.debian}: README.md does not name it")
         if f"`{p.stubs}/`" not in internals:
