@@ -16,7 +16,6 @@ nothing else. The steps of a run, in order:
 """
 
 import os
-import re
 from collections import namedtuple
 
 import cases
@@ -143,39 +142,35 @@ def broken(data, step, made, previous=PREVIOUS):
     return Outcome(255, None, output)
 
 
-# The break rules, as the program has them (runtime/break_rules.def): for each request, what it
-# is made in full on whenever a break comes, whether it holds a break once made, and what it
-# may wait on.
-BREAK_RULES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "runtime",
-                           "break_rules.def")
+# What a break does to each request on each target (tests/cases/breaks.cases), as the tests
+# expect it: {(request, target): (while running, once ending)}.
+BREAKS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cases",
+                           "breaks.cases")
 
 
-def _break_rules():
-    rules = {}
-    with open(BREAK_RULES) as f:
+def _breaks():
+    table = {}
+    with open(BREAKS_FILE) as f:
         for line in f:
-            match = re.match(r"BREAK_RULE\((.*)\)\s*$", line)
-            if match:
-                request, made_in_full_on, holds, may_wait_on = [
-                    field.strip() for field in match.group(1).split(",")]
-                rules[request] = (made_in_full_on, holds == "yes", may_wait_on)
-    return rules
+            fields = line.split()
+            if fields and not line.startswith("#"):
+                request, target, running, ending = fields
+                table[(request, target)] = (running, ending)
+    return table
 
 
-BREAK_RULES_OF = _break_rules()
+BREAKS = _breaks()
 
 
 def made_in_full(request, target):
-    """Whether a break never gives `request` on `target` up: it is made, then the break is
-    taken."""
-    on = BREAK_RULES_OF[request][0]
-    return on == "anything" or on == target
+    """Whether a break while the run goes on leaves `request` on `target` made: it is made,
+    then the break is taken."""
+    return BREAKS[(request, target)][0] == "made"
 
 
 def may_wait(request, target):
-    """Whether `request` on `target` may wait without end: once the run is ending, a break
-    gives it up."""
-    return BREAK_RULES_OF[request][2] == target == "may_wait"
+    """Whether a break once the run is ending gives `request` on `target` up."""
+    return BREAKS[(request, target)][1] == "given_up"
 
 
 def report(outcome, sites):

@@ -5,8 +5,8 @@
 // status, report, "output.txt" afterwards, no handle left open, the hooks restored before the
 // report, one report at most. These are the paths that every host's program shares.
 #include "app/square_program.h"
+#include "break_table.h"
 #include "fake_host.h"
-#include "runtime/break_rules.h"
 #include "token_model.h"
 
 #include <gtest/gtest.h>
@@ -157,16 +157,16 @@ Outcome expected_short_write(const Trace& run) {
     return {101, report(101, app::CLOSE_OUTPUT), run.digits.substr(0, run.digits.size() - 1)};
 }
 
-// The request that line n of the log names, as the break rules tell requests apart.
-rt::BreakRequest break_request_of(const Trace& run, int n) {
+// The request that line n of the log names, as the table of breaks names requests.
+std::string break_request_of(const Trace& run, int n) {
     const std::string& r = run.requests[n - 1];
-    if (r == "open input.txt") return rt::BreakRequest::open_input;
-    if (r == "open output.txt") return rt::BreakRequest::create_output;
-    if (r.rfind("read ", 0) == 0) return rt::BreakRequest::read;
-    if (r.rfind("write ", 0) == 0) return rt::BreakRequest::write;
-    if (r.rfind("query ", 0) == 0) return rt::BreakRequest::device_query;
-    if (r.rfind("report ", 0) == 0) return rt::BreakRequest::report_write;
-    return rt::BreakRequest::close;
+    if (r == "open input.txt") return "open_input";
+    if (r == "open output.txt") return "create_output";
+    if (r.rfind("read ", 0) == 0) return "read";
+    if (r.rfind("write ", 0) == 0) return "write";
+    if (r.rfind("query ", 0) == 0) return "device_query";
+    if (r.rfind("report ", 0) == 0) return "report_write";
+    return "close";
 }
 
 // When a break comes.
@@ -178,7 +178,7 @@ enum class Moment { before_start, while_waiting, once_made };
 Outcome expected_break(const Trace& run, int n, Moment moment) {
     if (n > run.last_step) return run.normal; // taken while ending: changes nothing
     const bool made = moment == Moment::once_made ||
-                      rt::made_in_full({break_request_of(run, n), rt::BreakTarget::regular_file});
+                      break_table::made_while_running(break_request_of(run, n), "regular_file");
     std::optional<std::string> output = "";
     if (n < run.open_output || (n == run.open_output && !made))
         output = PREVIOUS;
