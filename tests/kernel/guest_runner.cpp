@@ -28,6 +28,15 @@
 //   and SIGINT is delivered there. AFTER is the instruction after the system call's, reached
 //   only if the call was made.
 //   square-guest: window NAME POSITION status=N stdout=HEX output=STATE made=0|1
+// On i386, a line of /plan may also be a case of the kernel's entry, run under ptrace:
+//   entry NAME INPUT NUMBER NTH STARTED STEPS...
+//   The program is stopped as the NTH plain request of system call NUMBER enters the kernel's
+//   fast entry (__kernel_vsyscall, named by the program's auxiliary vector), stepped STEPS
+//   instructions into it in a run of its own, and SIGINT is delivered there. STARTED (hex) is
+//   an address the program reaches once its start-up has looked at the entry, which a
+//   breakpoint written over it earlier would hide.
+//   square-guest: entry NAME STEPS status=N stdout=HEX output=STATE, or beyond once the entry
+//   has returned within STEPS
 // Each program in /programs is run too (its libraries in /guestlib), and its status printed:
 //   square-guest: program NAME status=N (and its output, line by line, when it fails)
 #include <dirent.h>
@@ -567,6 +576,114 @@ void land_break(const std::vector<std::string>& fields, const std::string& posit
         " made=" + (made ? "1" : "0"));
 }
 
+#if defined(__i386__)
+// The kernel's fast entry in the traced program: AT_SYSINFO of its auxiliary vector.
+unsigned long kernel_entry_of(pid_t pid) {
+    const int fd = open(("/proc/" + std::to_string(pid) + "/auxv").c_str(), O_RDONLY);
+    if (fd < 0) return 0;
+    const std::string vector = read_all(fd);
+    close(fd);
+    for (size_t at = 0; at + 8 <= vector.size(); at += 8) {
+        uint32_t entry[2];
+        memcpy(entry, vector.data() + at, sizeof entry);
+        if (entry[0] == AT_SYSINFO) return entry[1];
+    }
+    return 0;
+}
+
+// One run, stopped `steps` instructions into the kernel's entry as the `nth` plain request of
+// system call `number` passes through it, where SIGINT lands.
+void land_break_in_entry(const std::vector<std::string>& fields, int steps) {
+    const std::string& name = fields[1];
+    const int number = std::stoi(fields[3]);
+    const int nth = std::stoi(fields[4]);
+    const unsigned long started = std::stoul(fields[5], nullptr, 16);
+    int writer = -1;
+    if (!set_up_input(fields[2], writer)) {
+        fail("setting up " + name);
+        return;
+    }
+    int out_pipe[2];
+    if (pipe(out_pipe) != 0) return;
+    const pid_t pid = start_square(out_pipe, [&] {
+        if (writer >= 0) close(writer);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    });
+    int wait_status = 0;
+    waitpid(pid, &wait_status, 0); // stopped at the exec
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(long{PTRACE_O_EXITKILL}));
+    const unsigned long entry = kernel_entry_of(pid);
+
+    // Past the start-up, then to the entry as the nth such request passes: stepped over it
+    // for the others.
+    Registers registers{};
+    int ended = 0;
+    const Breakpoint at_start = insert(pid, started);
+    bool stopped = entry != 0 && run_to_breakpoint(pid, 0, registers, ended);
+    remove(pid, at_start);
+    if (stopped) back_on(pid, registers, started);
+    for (int seen = 0; stopped;) {
+        const Breakpoint at_entry = insert(pid, entry);
+        stopped = run_to_breakpoint(pid, 0, registers, ended);
+        remove(pid, at_entry);
+        if (!stopped) break;
+        back_on(pid, registers, entry);
+        if (registers.words[THIS.number] == static_cast<unsigned long>(number) && ++seen == nth)
+            break;
+        ptrace(PTRACE_SINGLESTEP, pid, nullptr, nullptr);
+        waitpid(pid, &wait_status, 0);
+    }
+    bool beyond = false;
+    for (int step = 0; stopped && step < steps; ++step) {
+        ptrace(PTRACE_SINGLESTEP, pid, nullptr, nullptr);
+        waitpid(pid, &wait_status, 0);
+        if (WIFEXITED(wait_status) || WIFSIGNALED(wait_status) || !get_registers(pid, registers) ||
+            registers.words[THIS.pc] < entry || registers.words[THIS.pc] >= entry + 32) {
+            beyond = true; // the entry has returned, or the exit was made
+            break;
+        }
+    }
+    if (stopped && !beyond) {
+        // The break lands here; the run goes on to its end.
+        bool again = run_to_breakpoint(pid, SIGINT, registers, ended);
+        while (again)
+            again = run_to_breakpoint(pid, 0, registers, ended);
+    }
+    if (!stopped) say("error " + name + ": the program never passed the kernel's entry");
+    if (writer >= 0) close(writer);
+    bool in_time = true;
+    const std::string received = read_until_closed(out_pipe[0], in_time);
+    close(out_pipe[0]);
+    if (beyond || (!WIFEXITED(ended) && !WIFSIGNALED(ended))) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &ended, 0);
+    }
+    if (beyond)
+        say("entry " + name + " " + std::to_string(steps) + " beyond");
+    else
+        say("entry " + name + " " + std::to_string(steps) +
+            " status=" + std::to_string(status_of(ended)) + " stdout=" + hex(received) +
+            " output=" + state_of("output.txt"));
+}
+
+void run_entry(const std::string& line, int& number_of_case) {
+    const std::vector<std::string> fields = split(line, ' ');
+    if (fields.size() < 7) {
+        say("error unreadable plan line: " + line);
+        return;
+    }
+    for (size_t i = 6; i < fields.size(); ++i) {
+        const std::string folder = "/work/" + std::to_string(++number_of_case);
+        if (!enter_new_folder(folder)) {
+            fail("making " + folder);
+            return;
+        }
+        land_break_in_entry(fields, std::stoi(fields[i]));
+        if (chdir("/") != 0) fail("chdir");
+    }
+}
+#endif
+
 void run_window(const std::string& line, int& number_of_case) {
     const std::vector<std::string> fields = split(line, ' ');
     if (fields.size() < 7) {
@@ -657,6 +774,10 @@ int main() {
         for (const std::string& line : split(text, '\n')) {
             if (line.rfind("window ", 0) == 0) {
                 run_window(line, number);
+#if defined(__i386__)
+            } else if (line.rfind("entry ", 0) == 0) {
+                run_entry(line, number);
+#endif
             } else {
                 run_case(line, ++number);
             }

@@ -129,6 +129,30 @@ WINDOWS = [
 ]
 
 
+# i386: a break landing at each instruction of the kernel's own entry (__kernel_vsyscall) as a
+# plain request passes through it, on "12". The request is made whatever comes: the break ends
+# the run once it is made, or, at the exit, changes nothing. (The runner's words: the case's
+# name, the request's system call number on i386 and which such request it is; what it must
+# give.)
+EntryCase = namedtuple("EntryCase", "name number nth status output")
+ENTRY_CASES = [EntryCase("close_of_input_txt", 6, 1, 255, "file:" + b"144".hex()),
+               EntryCase("write_of_the_digits", 4, 1, 255, "file:" + b"144".hex()),
+               EntryCase("exit", 252, 1, 0, "file:" + b"144".hex())]
+ENTRY_STEPS = 16  # more than the entry has instructions
+ENTRY_RESULT = re.compile(r"square-guest: entry (\S+) (\d+) (?:beyond|status=(-?\d+) "
+                          r"stdout=([0-9a-f]*) output=(\S+))\s*$")
+
+
+def entry_lines(row, program):
+    if row.stubs != "i386":
+        return b""
+    # Past the start-up, which looks at the entry's bytes.
+    started = symbols(program)["square_linux_entry"]
+    return "".join(f"entry {c.name} {file_of(b'12')} {c.number} {c.nth} {started:x} " +
+                   " ".join(str(step) for step in range(ENTRY_STEPS)) + "\n"
+                   for c in ENTRY_CASES).encode()
+
+
 def symbols(program):
     """The program's symbols: name -> address."""
     listed = run_process(["readelf", "-sW", program], stdout=subprocess.PIPE, text=True,
@@ -339,7 +363,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="square-kernel-") as work:
         initrd = os.path.join(work, "initrd.cpio")
         files = {"init": initramfs.program(args.runner), "square": initramfs.program(args.square),
-                 "plan": (plan_of(all_cases) + window_lines(row, positions, after), 0o644)}
+                 "plan": (plan_of(all_cases) + window_lines(row, positions, after) +
+                          entry_lines(row, args.square), 0o644)}
         files.update(modules_of(kernel, row.disk))
         disk = os.path.join(work, "disk.img")
         disk_image(disk)
@@ -361,7 +386,7 @@ def main():
         seconds = time.monotonic() - started
     console = booted.stdout.decode("latin-1").replace("\r", "")
 
-    seen, windows, failures, lines = {}, {}, [], console.splitlines()
+    seen, windows, entries, failures, lines = {}, {}, {}, [], console.splitlines()
     for line in lines:
         if "square-guest:" not in line:
             continue
@@ -380,6 +405,12 @@ def main():
                 failures.append(f"unreadable: {line}")
             else:
                 windows[(match.group(1), int(match.group(2), 16))] = match
+        elif line.startswith("square-guest: entry "):
+            match = ENTRY_RESULT.match(line)
+            if not match:
+                failures.append(f"unreadable: {line}")
+            else:
+                entries[(match.group(1), int(match.group(2)))] = match
         elif line.startswith("square-guest: program "):
             match = PROGRAM.match(line)
             if not match or match.group(2) != "0":
@@ -403,6 +434,25 @@ def main():
             print(f"{'FAIL' if wrong else 'ok  '} {label}" + (f": {wrong}" if wrong else ""))
             if wrong:
                 failures.append(f"{label}: {wrong}")
+    for case in ENTRY_CASES if row.stubs == "i386" else []:
+        landed = 0
+        for step in range(ENTRY_STEPS):
+            match = entries.get((case.name, step))
+            if match is not None and match.group(3) is None:
+                break  # beyond: the entry had returned
+            label = f"entry {case.name} at {step}"
+            wrong = "missing" if match is None else (
+                None if (int(match.group(3)), match.group(4), match.group(5)) ==
+                (case.status, "", case.output) else
+                f"status={match.group(3)} stdout={match.group(4)} output={match.group(5)}, "
+                f"want status={case.status} output={case.output}")
+            print(f"{'FAIL' if wrong else 'ok  '} {label}" + (f": {wrong}" if wrong else ""))
+            if wrong:
+                failures.append(f"{label}: {wrong}")
+            landed += 1
+        # At least at the entry's pushes, its move and its step into the kernel.
+        if landed < 5:
+            failures.append(f"entry {case.name}: the break landed at {landed} positions only")
     for program in args.program:
         name = "program " + os.path.basename(program)
         print(f"{'ok  ' if name in seen else 'FAIL'} {name}")
