@@ -152,7 +152,10 @@ extern "C" void __gcov_dump();
 
 void exit_process(uint8_t status) {
 #if defined(SQUARE_COVERAGE)
-    __gcov_dump(); // a build that measures writes its counts: the exit runs no handlers
+    // A build that measures writes its counts: the exit runs no handlers. A break's handler
+    // running while they are written would count into them half-written.
+    backend::ignore_signal(SIGINT);
+    __gcov_dump();
 #endif
     backend::exit(status);
 }
