@@ -83,14 +83,6 @@ def gzip_bytes(data):
 TEXT_WIDTH = 79
 
 
-def manual_as_text(man_page):
-    """The manual page as plain text: no overstrike, no escape sequences."""
-    done = subprocess.run(["groff", "-man", "-Tascii", "-P-cbou", f"-rLL={TEXT_WIDTH}n",
-                           man_page], check=True,
-                          stdout=subprocess.PIPE, env={"LC_ALL": "C", "PATH": os.environ["PATH"]})
-    return done.stdout.decode("ascii")
-
-
 def released_changes(text):
     """CHANGELOG.md without its "Unreleased" section: no release carries what it does not hold."""
     return re.sub(r"^## Unreleased\n.*?(?=^## |\Z)", "", text, flags=re.M | re.S)
@@ -189,7 +181,7 @@ def rpm_package(args, program, processor, texts, entries, epoch, out_dir):
         sources = os.path.join(top, "SOURCES")
         os.makedirs(sources)
         for name, data in (("square", program), ("square.1.gz", gzip_bytes(texts["man"])),
-                           ("LICENSE", texts["license"]), ("README", texts["readme"])):
+                           ("LICENSE", texts["license"]), ("README", texts["rpm readme"])):
             with open(os.path.join(sources, name), "wb") as f:
                 f.write(data)
         spec = (read(os.path.join(HERE, "rpm", "square.spec.in"))
@@ -308,7 +300,6 @@ def main():
         shutil.rmtree(args.out)
     os.makedirs(args.out)
 
-    manual = manual_as_text(args.man)
     license_text = read(os.path.join(SOURCE, "LICENSE"))
     changes = changes_as_text(read(os.path.join(SOURCE, "CHANGELOG.md")))
     with open(args.man, "rb") as f:
@@ -320,7 +311,8 @@ def main():
         shipped = stripped(program, strip[0] if strip else "strip")
         artefacts.append(debian_package(args, shipped, architecture, entries, epoch, args.out))
         texts = {"man": man_page, "license": license_text.encode(), "changes": changes.encode(),
-                 "readme": platform_readme("archive", version, date, processor.archive).encode()}
+                 "readme": platform_readme("archive", version, date, processor.archive).encode(),
+                 "rpm readme": platform_readme("rpm", version, date, processor.rpm).encode()}
         artefacts.append(linux_archive(args, shipped, processor, texts, epoch, args.out))
         if processor.rpm != "-":
             artefacts.append(rpm_package(args, shipped, processor, texts, entries, epoch,
@@ -335,7 +327,6 @@ def main():
         readme = platform_readme("windows", version, date, WINDOWS_PROCESSORS[processor])
         write_zip(windows_zip, [(folder + "square.exe", exe, True),
                                 (folder + "README.txt", crlf(readme), False),
-                                (folder + "MANUAL.txt", crlf(manual), False),
                                 (folder + "LICENSE.txt", crlf(license_text), False),
                                 (folder + "CHANGELOG.txt", crlf(changes), False)], epoch)
         artefacts.append(windows_zip)
@@ -346,7 +337,6 @@ def main():
     # Names of eight and three letters, upper case, as DOS has them, in a folder of their own.
     write_zip(dos_zip, [("SQUARE/SQUARE.COM", com, True),
                         ("SQUARE/README.TXT", crlf(platform_readme("dos", version, date)), False),
-                        ("SQUARE/MANUAL.TXT", crlf(manual), False),
                         ("SQUARE/LICENSE.TXT", crlf(license_text), False),
                         ("SQUARE/CHANGES.TXT", crlf(changes), False)], epoch)
     artefacts.append(dos_zip)

@@ -230,6 +230,11 @@ class Rpms(unittest.TestCase):
                                                   b"/usr/share/doc/square/README",
                                                   b"/usr/share/licenses/square/LICENSE",
                                                   b"/usr/share/man/man1/square.1.gz"])
+                # A README for the package's users, not the archive's.
+                with open(os.path.join(root, "usr", "share", "doc", "square", "README")) as f:
+                    readme = f.read()
+                self.assertIn("dnf remove square", readme)
+                self.assertNotIn("This archive", readme)
                 program = os.path.join(root, "usr", "bin", "square")
                 with open(program, "rb") as f:
                     check_program(self, f.read(), architecture)
@@ -315,7 +320,7 @@ class Zips(unittest.TestCase):
             with self.subTest(zip_name):
                 folder = f"square-{VERSION}-windows-{processor}/"
                 members = self.members(zip_name)
-                texts = ["README.txt", "MANUAL.txt", "LICENSE.txt", "CHANGELOG.txt"]
+                texts = ["README.txt", "LICENSE.txt", "CHANGELOG.txt"]
                 self.assertEqual(sorted(members),
                                  sorted(folder + n for n in ["square.exe"] + texts))
                 exe = members[folder + "square.exe"]
@@ -343,16 +348,15 @@ class Zips(unittest.TestCase):
     def test_dos_program_with_names_of_eight_and_three(self):
         members = {name.split("/", 1)[1]: data for name, data in self.members(DOS_ZIP).items()
                    if name.startswith("SQUARE/")}
-        self.assertEqual(sorted(members), ["CHANGES.TXT", "LICENSE.TXT", "MANUAL.TXT",
-                                           "README.TXT", "SQUARE.COM"])
+        self.assertEqual(sorted(members), ["CHANGES.TXT", "LICENSE.TXT", "README.TXT",
+                                           "SQUARE.COM"])
         self.assertEqual(len(self.members(DOS_ZIP)), len(members), "one folder, SQUARE")
         for name in members:
             stem, extension = name.split(".")
             self.assertTrue(len(stem) <= 8 and len(extension) <= 3 and name.isupper(), name)
         self.assertIn(VERSION_MARK, members["SQUARE.COM"])
         self.assertLess(len(members["SQUARE.COM"]), 4096)
-        self.assertIn(f"square {VERSION}".encode(), members["MANUAL.TXT"])
-        self.check_text(members, ["CHANGES.TXT", "LICENSE.TXT", "MANUAL.TXT", "README.TXT"])
+        self.check_text(members, ["CHANGES.TXT", "LICENSE.TXT", "README.TXT"])
         self.check_readme(members["README.TXT"],
                           ["IF ERRORLEVEL", "COMMAND.COM", "80386", "Ctrl-Break",
                            "Critical errors", "BREAK ON"])
