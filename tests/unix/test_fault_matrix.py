@@ -79,16 +79,7 @@ BREAK_CLASSES = ["EINTR+break", "EAGAIN+break"]
 # request that the system keeps refusing once a break has come is given up, even one made in
 # full, so that the break ends the run: the digits that output.txt never took are lost. A
 # close is one try whatever it answers; a query or fcntl given up leaves its open made.
-PERSISTENT_BREAK_STEP_OF = {("input.txt", "openat"): ("open_input", False),
-                            ("input.txt", "fstat"): ("open_input", True),
-                            ("input.txt", "fcntl"): ("open_input", True),
-                            ("output.txt", "openat"): ("open_output", False),
-                            ("output.txt", "fstat"): ("open_output", True),
-                            ("output.txt", "fcntl"): ("open_output", True),
-                            ("input.txt", "read"): ("read", False),
-                            ("input.txt", "close"): ("close_input", True),
-                            ("output.txt", "write"): ("spill", False),
-                            ("output.txt", "close"): ("close_output", True)}
+PERSISTENT_BREAK_STEP_OF = {**BREAK_STEP_OF, ("output.txt", "write"): ("spill", False)}
 
 
 def expected(data, request, nth_on_file, error, persistent=False):
