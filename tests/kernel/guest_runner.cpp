@@ -504,26 +504,59 @@ void back_on(pid_t pid, Registers& registers, unsigned long address) {
     }
 }
 
+// A run of the program under ptrace, for a window or an entry case: stopped at its exec.
+struct TracedRun {
+    pid_t pid = -1;
+    int writer = -1; // of its input FIFO, when it has one
+    int out_pipe[2] = {-1, -1};
+};
+
+// Sets up `input` (the plan's words) and starts the run; false when it could not.
+bool start_traced(const std::string& name, const std::string& input, TracedRun& run) {
+    if (!set_up_input(input, run.writer)) {
+        fail("setting up " + name);
+        return false;
+    }
+    if (pipe(run.out_pipe) != 0) return false;
+    run.pid = start_square(run.out_pipe, [&] {
+        if (run.writer >= 0) close(run.writer);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    });
+    int wait_status = 0;
+    waitpid(run.pid, &wait_status, 0); // stopped at the exec
+    ptrace(PTRACE_SETOPTIONS, run.pid, nullptr, reinterpret_cast<void*>(long{PTRACE_O_EXITKILL}));
+    return true;
+}
+
+// Ends the run: answers what reached its standard output. A program that has not ended
+// (`ended`, its wait status then) is killed, and one that is stopped where it must go no
+// further (`kill_anyway`) first, so that its end of the pipe closes and the read need not
+// wait out its time limit.
+std::string end_traced(TracedRun& run, int& ended, bool kill_anyway = false) {
+    if (kill_anyway) {
+        kill(run.pid, SIGKILL);
+        waitpid(run.pid, &ended, 0);
+    }
+    if (run.writer >= 0) close(run.writer);
+    bool in_time = true;
+    const std::string received = read_until_closed(run.out_pipe[0], in_time);
+    close(run.out_pipe[0]);
+    if (!WIFEXITED(ended) && !WIFSIGNALED(ended)) {
+        kill(run.pid, SIGKILL);
+        waitpid(run.pid, &ended, 0);
+    }
+    return received;
+}
+
 // One run, stopped at `position` of the window of system call `number`, where SIGINT lands.
 void land_break(const std::vector<std::string>& fields, const std::string& position, int number) {
     const std::string& name = fields[1];
     const unsigned long begin = std::stoul(fields[4], nullptr, 16);
     const unsigned long after = std::stoul(fields[5], nullptr, 16);
     const unsigned long at = std::stoul(position, nullptr, 16);
-    int writer = -1;
-    if (!set_up_input(fields[2], writer)) {
-        fail("setting up " + name);
-        return;
-    }
-    int out_pipe[2];
-    if (pipe(out_pipe) != 0) return;
-    const pid_t pid = start_square(out_pipe, [&] {
-        if (writer >= 0) close(writer);
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-    });
-    int wait_status = 0;
-    waitpid(pid, &wait_status, 0); // stopped at the exec
-    ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(long{PTRACE_O_EXITKILL}));
+    TracedRun run;
+    if (!start_traced(name, fields[2], run)) return;
+    const pid_t pid = run.pid;
 
     // To the window's begin as the program makes the request: past it for other requests,
     // the breakpoint lifted while the straight line from it runs to the one after the call.
@@ -563,14 +596,7 @@ void land_break(const std::vector<std::string>& fields, const std::string& posit
     } else {
         say("error " + name + ": the program never made system call " + std::to_string(number));
     }
-    if (writer >= 0) close(writer);
-    bool in_time = true;
-    const std::string received = read_until_closed(out_pipe[0], in_time);
-    close(out_pipe[0]);
-    if (!WIFEXITED(ended) && !WIFSIGNALED(ended)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &ended, 0);
-    }
+    const std::string received = end_traced(run, ended);
     say("window " + name + " " + position + " status=" + std::to_string(status_of(ended)) +
         " stdout=" + hex(received) + " output=" + state_of("output.txt") +
         " made=" + (made ? "1" : "0"));
@@ -598,21 +624,11 @@ void land_break_in_entry(const std::vector<std::string>& fields, int steps) {
     const int number = std::stoi(fields[3]);
     const int nth = std::stoi(fields[4]);
     const unsigned long started = std::stoul(fields[5], nullptr, 16);
-    int writer = -1;
-    if (!set_up_input(fields[2], writer)) {
-        fail("setting up " + name);
-        return;
-    }
-    int out_pipe[2];
-    if (pipe(out_pipe) != 0) return;
-    const pid_t pid = start_square(out_pipe, [&] {
-        if (writer >= 0) close(writer);
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-    });
-    int wait_status = 0;
-    waitpid(pid, &wait_status, 0); // stopped at the exec
-    ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(long{PTRACE_O_EXITKILL}));
+    TracedRun run;
+    if (!start_traced(name, fields[2], run)) return;
+    const pid_t pid = run.pid;
     const unsigned long entry = kernel_entry_of(pid);
+    int wait_status = 0;
 
     // Past the start-up, then to the entry as the nth such request passes: stepped over it
     // for the others.
@@ -650,14 +666,7 @@ void land_break_in_entry(const std::vector<std::string>& fields, int steps) {
             again = run_to_breakpoint(pid, 0, registers, ended);
     }
     if (!stopped) say("error " + name + ": the program never passed the kernel's entry");
-    if (writer >= 0) close(writer);
-    bool in_time = true;
-    const std::string received = read_until_closed(out_pipe[0], in_time);
-    close(out_pipe[0]);
-    if (beyond || (!WIFEXITED(ended) && !WIFSIGNALED(ended))) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &ended, 0);
-    }
+    const std::string received = end_traced(run, ended, beyond);
     if (beyond)
         say("entry " + name + " " + std::to_string(steps) + " beyond");
     else
