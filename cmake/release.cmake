@@ -50,7 +50,7 @@ endforeach()
 find_program(RPMBUILD rpmbuild REQUIRED)
 add_custom_target(dist ALL
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/make_dist.py
-        --version ${PROJECT_VERSION}
+        --version ${SQUARE_VERSION} --date ${SQUARE_VERSION_DATE}
         --linux ${SQUARE_DEBIAN_ARCHITECTURE}=$<TARGET_FILE:square>=${CMAKE_STRIP}
         ${OTHER_LINUX_ARGUMENTS}
         --windows x86_64=${CMAKE_BINARY_DIR}/windows/square.exe
@@ -84,7 +84,7 @@ else()
         COMMAND ${Python3_EXECUTABLE} -m unittest -v test_release
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/release)
     set_tests_properties(release_artefacts PROPERTIES
-        ENVIRONMENT "DIST=${SQUARE_DIST_DIR};VERSION=${PROJECT_VERSION};LINTIAN=${LINTIAN};RPMLINT=${RPMLINT}"
+        ENVIRONMENT "DIST=${SQUARE_DIST_DIR};VERSION=${SQUARE_VERSION};LINTIAN=${LINTIAN};RPMLINT=${RPMLINT}"
         TIMEOUT 300)
 endif()
 add_test(NAME toolchains_configure_with_the_default_generator

@@ -83,16 +83,25 @@ def gzip_bytes(data):
 TEXT_WIDTH = 79
 
 
-def released_changes(text):
-    """CHANGELOG.md without its "Unreleased" section: no release carries what it does not hold."""
-    return re.sub(r"^## Unreleased\n.*?(?=^## |\Z)", "", text, flags=re.M | re.S)
+def changes_of(text, version, date):
+    """CHANGELOG.md as the files of `version` carry it: a release's without the "Unreleased"
+    section, which it does not hold; a version past the release with that section as its own
+    entry, headed by the version and its date (an entry that says so, if there is none)."""
+    if "+" not in version:
+        return re.sub(r"^## Unreleased\n.*?(?=^## |\Z)", "", text, flags=re.M | re.S)
+    heading = f"## {version} ({date})"
+    if re.search(r"^## Unreleased$", text, flags=re.M):
+        return re.sub(r"^## Unreleased$", heading, text, count=1, flags=re.M)
+    release = version.split("+")[0]
+    return re.sub(r"^(?=## )", f"{heading}\n\n- Built from a tree past {release}, with no "
+                  "change listed since.\n\n", text, count=1, flags=re.M)
 
 
 def changes_as_text(text):
-    """CHANGELOG.md as plain text, its "Unreleased" section left out: its paragraphs and list
-    items wrapped to TEXT_WIDTH."""
+    """CHANGELOG.md as plain text (as changes_of gives it): its paragraphs and list items
+    wrapped to TEXT_WIDTH."""
     blocks = []
-    for block in re.split(r"\n\s*\n", released_changes(text).strip()):
+    for block in re.split(r"\n\s*\n", text.strip()):
         if block.startswith("#"):
             blocks.append(block)
             continue
@@ -276,7 +285,9 @@ def debian_package(args, program, architecture, entries, epoch, out_dir):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--version", required=True)
+    parser.add_argument("--version", required=True,
+                        help="the release's, or one past it (tools/tree-version)")
+    parser.add_argument("--date", required=True, help="the version's date, YYYY-MM-DD")
     parser.add_argument("--linux", required=True, action="append", metavar="ARCH=PROGRAM[=STRIP]",
                         help="a Linux program, its Debian architecture and its strip tool; "
                              "again for each architecture")
@@ -290,10 +301,11 @@ def main():
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
 
-    entries = changelog_entries(read(os.path.join(SOURCE, "CHANGELOG.md")))
-    version, date, _ = entries[0]
-    if version != args.version:
-        raise SystemExit(f"CHANGELOG.md names {version}, the project is {args.version}")
+    version, date = args.version, args.date
+    changelog = changes_of(read(os.path.join(SOURCE, "CHANGELOG.md")), version, date)
+    entries = changelog_entries(changelog)
+    if entries[0][:2] != (version, date):
+        raise SystemExit(f"CHANGELOG.md begins with {entries[0][:2]}, not {version} {date}")
     epoch = calendar.timegm(tuple(int(x) for x in date.split("-")) + (0, 0, 0))
 
     if os.path.isdir(args.out):
@@ -301,7 +313,7 @@ def main():
     os.makedirs(args.out)
 
     license_text = read(os.path.join(SOURCE, "LICENSE"))
-    changes = changes_as_text(read(os.path.join(SOURCE, "CHANGELOG.md")))
+    changes = changes_as_text(changelog)
     with open(args.man, "rb") as f:
         man_page = f.read()
     artefacts = []

@@ -33,6 +33,10 @@ def build(source, copy):
     for name in source_files(source):
         os.makedirs(os.path.dirname(os.path.join(copy, name)), exist_ok=True)
         shutil.copy2(os.path.join(source, name), os.path.join(copy, name))
+    # The copy has no git history: it is told the version that the source's gives it.
+    with open(os.path.join(copy, "tree-version"), "w") as f:
+        f.write(subprocess.run(["sh", os.path.join(source, "tools", "tree-version")], check=True,
+                               stdout=subprocess.PIPE, text=True).stdout)
     for step in (["cmake", "--preset", "release"], ["cmake", "--build", "--preset", "release"]):
         done = subprocess.run(step, cwd=copy, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         if done.returncode != 0:

@@ -67,12 +67,81 @@ def run(argv, **kwargs):
 
 
 class Changelog(unittest.TestCase):
+    TEXT = ("# Changes\n\nIntroduction.\n\n## Unreleased\n\n- Not yet shipped.\n\n"
+            "## 1.2.0 (2027-01-02)\n\n- Shipped.\n")
+
     def test_an_unreleased_section_reaches_no_release(self):
-        text = ("# Changes\n\nIntroduction.\n\n## Unreleased\n\n- Not yet shipped.\n\n"
-                "## 1.2.0 (2027-01-02)\n\n- Shipped.\n")
+        text = make_dist.changes_of(self.TEXT, "1.2.0", "2027-01-02")
         self.assertEqual(make_dist.changelog_entries(text), [("1.2.0", "2027-01-02", ["Shipped."])])
         self.assertEqual(make_dist.changes_as_text(text),
                          "# Changes\n\nIntroduction.\n\n## 1.2.0 (2027-01-02)\n\n- Shipped.\n")
+
+    def test_a_version_past_the_release_carries_the_unreleased_section_as_its_own(self):
+        text = make_dist.changes_of(self.TEXT, "1.2.0+3.gabc1234", "2027-01-09")
+        self.assertEqual(make_dist.changelog_entries(text),
+                         [("1.2.0+3.gabc1234", "2027-01-09", ["Not yet shipped."]),
+                          ("1.2.0", "2027-01-02", ["Shipped."])])
+        released = make_dist.changes_of(self.TEXT.replace("## Unreleased\n\n- Not yet shipped.\n\n",
+                                                          ""), "1.2.0+1.gabc1234", "2027-01-03")
+        self.assertEqual(make_dist.changelog_entries(released)[0],
+                         ("1.2.0+1.gabc1234", "2027-01-03",
+                          ["Built from a tree past 1.2.0, with no change listed since."]))
+
+
+class TreeVersion(unittest.TestCase):
+    """tools/tree-version in a small git tree of its own: the release commit, a commit past it,
+    and copies without the history."""
+    TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                        "tree-version")
+
+    def git(self, tree, *arguments):
+        env = dict(os.environ, GIT_AUTHOR_NAME="t", GIT_AUTHOR_EMAIL="t@example.org",
+                   GIT_COMMITTER_NAME="t", GIT_COMMITTER_EMAIL="t@example.org",
+                   GIT_AUTHOR_DATE="2027-01-03T12:00:00Z", GIT_COMMITTER_DATE="2027-01-03T23:30:00Z")
+        return subprocess.run(["git", "-C", tree, *arguments], env=env, check=True,
+                              stdout=subprocess.PIPE, text=True).stdout.strip()
+
+    def version(self, tree):
+        return subprocess.run(["sh", os.path.join(tree, "tools", "tree-version")], check=True,
+                              stdout=subprocess.PIPE, text=True).stdout.strip()
+
+    def make_tree(self, tree, changelog):
+        os.makedirs(os.path.join(tree, "tools"), exist_ok=True)
+        shutil.copy(self.TOOL, os.path.join(tree, "tools"))
+        with open(os.path.join(tree, "CHANGELOG.md"), "w") as f:
+            f.write(changelog)
+
+    def test_the_release_commit_and_the_trees_past_it(self):
+        with tempfile.TemporaryDirectory(prefix="square-version-") as work:
+            tree = os.path.join(work, "tree")
+            self.make_tree(tree, "# Changes\n\n## 1.0.0 (2026-11-01)\n\n- First.\n")
+            self.git(work, "init", "-q", tree)
+            self.git(tree, "add", ".")
+            self.git(tree, "commit", "-qm", "Release 1.0.0")
+            self.make_tree(tree, "# Changes\n\n## 1.2.0 (2027-01-02)\n\n- Shipped.\n\n"
+                           "## 1.0.0 (2026-11-01)\n\n- First.\n")
+            self.git(tree, "commit", "-qam", "Release 1.2.0")
+            self.assertEqual(self.version(tree), "1.2.0 2027-01-02")
+            self.make_tree(tree, self.changelog_past())
+            self.git(tree, "commit", "-qam", "A change")
+            self.git(tree, "commit", "-q", "--allow-empty", "-m", "Another")
+            head = self.git(tree, "rev-parse", "--short=7", "HEAD")
+            self.assertEqual(self.version(tree), f"1.2.0+2.g{head} 2027-01-03")
+            # A copy without the history: as its copier wrote it, or only "past the release".
+            copy = os.path.join(work, "copy")
+            self.make_tree(copy, self.changelog_past())
+            self.assertEqual(self.version(copy), "1.2.0+unreleased 2027-01-02")
+            with open(os.path.join(copy, "tree-version"), "w") as f:
+                f.write(self.version(tree) + "\n")
+            self.assertEqual(self.version(copy), f"1.2.0+2.g{head} 2027-01-03")
+            # A shallow clone lacks the release commit: it is not counted from its first.
+            shallow = os.path.join(work, "shallow")
+            self.git(work, "clone", "-q", "--depth", "1", f"file://{tree}", shallow)
+            self.assertEqual(self.version(shallow), "1.2.0+unreleased 2027-01-02")
+
+    def changelog_past(self):
+        return ("# Changes\n\n## Unreleased\n\n- Coming.\n\n## 1.2.0 (2027-01-02)\n\n"
+                "- Shipped.\n\n## 1.0.0 (2026-11-01)\n\n- First.\n")
 
 
 class Checksums(unittest.TestCase):
