@@ -88,18 +88,20 @@ class DosBox:
         shutil.copy(os.path.join(BUILD, "hooktest.com"), os.path.join(root, "HOOKTEST.COM"))
         shutil.copy(os.path.join(BUILD, "fault.com"), os.path.join(root, "FAULT.COM"))
 
-    def add(self, program, argument=""):
+    def add(self, program, argument="", before=()):
+        """A run of `program` in a directory of its own, after the commands `before` there."""
         name = f"R{len(self.runs) + 1:03d}"
         os.mkdir(os.path.join(self.root, name))
-        self.runs.append((name, program, argument))
+        self.runs.append((name, program, argument, before))
         return os.path.join(self.root, name)
 
     def run(self):
         with open(os.path.join(self.root, "ERRLVL.BAT"), "w", newline="") as f:
             f.write(errorlevel_batch())
         lines = ["@ECHO OFF"]
-        for name, program, argument in self.runs:
-            lines += [f"CD \\{name}", f"\\{program} {argument}>STDOUT.TXT".replace("  ", " "),
+        for name, program, argument, before in self.runs:
+            lines += [f"CD \\{name}", *before,
+                      f"\\{program} {argument}>STDOUT.TXT".replace("  ", " "),
                       "CALL \\ERRLVL.BAT", "CD \\"]
         with open(os.path.join(self.root, "RUN.BAT"), "w", newline="") as f:
             f.write("\r\n".join(lines) + "\r\n")
@@ -139,6 +141,8 @@ class Dos(unittest.TestCase):
         cls.arguments_dir = cls.box.add("SQUARE.COM", "/? INPUT.TXT")
         with open(os.path.join(cls.arguments_dir, "input.txt"), "wb") as f:
             f.write(b"-12")
+        # INPUT.TXT made at the prompt, as the README shows.
+        cls.echo_dir = cls.box.add("SQUARE.COM", before=["ECHO 12>INPUT.TXT"])
         cls.break_dir = cls.box.add("HOOKTEST.COM", "B")
         cls.break_in_write_dir = cls.box.add("HOOKTEST.COM", "W")
         cls.device_dir = cls.box.add("HOOKTEST.COM", "C")
@@ -160,6 +164,12 @@ class Dos(unittest.TestCase):
     def test_arguments_are_ignored(self):
         self.assertEqual(DosBox.outcome(self.arguments_dir), (0, b""))
         self.assertEqual(output_state(self.arguments_dir), b"144")
+
+    def test_input_made_by_echo_at_the_prompt(self):
+        with open(find(self.echo_dir, "INPUT.TXT"), "rb") as f:
+            self.assertEqual(f.read(), b"12\r\n")
+        self.assertEqual(DosBox.outcome(self.echo_dir), (0, b""))
+        self.assertEqual(output_state(self.echo_dir), b"144")
 
     def test_keyboard_break_hook_ends_the_run_writing_pending_output(self):
         self.assertEqual(DosBox.outcome(self.break_dir), (255, b""))

@@ -270,6 +270,30 @@ class LinuxArchives(unittest.TestCase):
                 man = archive.extractfile(f"{folder}/share/man/man1/square.1").read()
                 self.assertIn(f'"square {VERSION}"'.encode(), man)
 
+    def test_the_readme_s_commands_install_the_program_for_oneself(self):
+        # This machine's archive, by the README's own lines: unpacked, entered, installed under
+        # a home of its own; the program then runs by its name.
+        name = ARCHIVES[processors.by("preset", "default").debian]
+        with tempfile.TemporaryDirectory(prefix="square-archive-") as home:
+            with tarfile.open(os.path.join(DIST, name)) as archive:
+                readme = archive.extractfile(f"{name[:-len('.tar.gz')]}/README").read().decode()
+            shutil.copy(os.path.join(DIST, name), home)
+            blocks = re.findall(r"(?:^    .*\S.*\n)+", readme.split("\nRunning it\n")[0], re.M)
+            unpack, _, for_oneself = blocks[:3]
+            script = (unpack + for_oneself).replace("\\\n", " ")
+            done = run(["sh", "-e", "-c", script], cwd=home, env=dict(os.environ, HOME=home))
+            self.assertEqual(done.returncode, 0, done.stdout.decode())
+            work = os.path.join(home, "work")
+            os.mkdir(work)
+            with open(os.path.join(work, "input.txt"), "wb") as f:
+                f.write(b"12")
+            done = run([os.path.join(home, ".local", "bin", "square")], cwd=work)
+            self.assertEqual(done.returncode, 0)
+            self.assertTrue(os.path.isfile(
+                os.path.join(home, ".local", "share", "man", "man1", "square.1")))
+            with open(os.path.join(work, "output.txt"), "rb") as f:
+                self.assertEqual(f.read(), b"144")
+
     def test_each_program_runs_where_no_library_can_be_found(self):
         for architecture, name in ARCHIVES.items():
             with self.subTest(name), tempfile.TemporaryDirectory() as work:
