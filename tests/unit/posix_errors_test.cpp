@@ -1,7 +1,9 @@
-// The host error table, row by row.
+// The host error table, row by row, against the tests' own table of errors.
 #include "runtime/host/unix/posix_errors.h"
 
 #include "runtime/io_status.h"
+
+#include "error_table.h"
 
 #include <gtest/gtest.h>
 
@@ -13,65 +15,62 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using os::Request;
 
-struct Row {
-    int error;
-    const char* name;
-    Request request;
-    uint16_t with_hook;
-    uint16_t without_hook;
-};
-const Row ROWS[] = {
-    {ENOENT, "ENOENT", Request::open, 2, 2},
-    {ENOTDIR, "ENOTDIR", Request::open, 3, 3},
-    {ENAMETOOLONG, "ENAMETOOLONG", Request::open, 3, 3},
-    {ELOOP, "ELOOP", Request::open, 3, 3},
-    {EMFILE, "EMFILE", Request::open, 4, 4},
-    {ENFILE, "ENFILE", Request::open, 4, 4},
-    {EACCES, "EACCES", Request::open, 5, 5},
-    {EPERM, "EPERM", Request::open, 5, 5},
-    {EISDIR, "EISDIR", Request::open, 5, 5},
-    {ETXTBSY, "ETXTBSY", Request::open, 5, 5},
-    {EBADF, "EBADF", Request::read, 6, 6},
-    {ENOSPC, "ENOSPC", Request::write, 101, 101},
-    {EDQUOT, "EDQUOT", Request::write, 101, 101},
-    {EFBIG, "EFBIG", Request::write, 101, 101},
-    {EROFS, "EROFS", Request::open, 150, 19},
-    {ENXIO, "ENXIO", Request::open, 152, 21},
-    {ENODEV, "ENODEV", Request::open, 152, 21},
+// The errno values of the table's names, where this system has them.
+const std::map<std::string, int> ERRNO = {
+    {"ENOENT", ENOENT},       {"ENOTDIR", ENOTDIR},     {"ENAMETOOLONG", ENAMETOOLONG},
+    {"ELOOP", ELOOP},         {"EMFILE", EMFILE},       {"ENFILE", ENFILE},
+    {"EACCES", EACCES},       {"EPERM", EPERM},         {"EISDIR", EISDIR},
+    {"ETXTBSY", ETXTBSY},     {"EBADF", EBADF},         {"ENOSPC", ENOSPC},
+    {"EDQUOT", EDQUOT},       {"EFBIG", EFBIG},         {"EROFS", EROFS},
+    {"ENXIO", ENXIO},         {"ENODEV", ENODEV},       {"EIO", EIO},
+    {"EPIPE", EPIPE},         {"EINTR", EINTR},         {"EAGAIN", EAGAIN},
+    {"EINVAL", EINVAL},       {"ECANCELED", ECANCELED}, {"EEXIST", EEXIST},
 #ifdef ENOMEDIUM
-    {ENOMEDIUM, "ENOMEDIUM", Request::read, 152, 21},
+    {"ENOMEDIUM", ENOMEDIUM},
 #endif
-    {EIO, "EIO", Request::write, 160, 29},
-    {EIO, "EIO", Request::read, 161, 30},
-    {EIO, "EIO", Request::close, 162, 31},
-    {EIO, "EIO", Request::open, 162, 31},
-    {EPIPE, "EPIPE", Request::write, rt::IO_GENERAL_FAILURE, rt::IO_GENERAL_FAILURE},
-    {EINTR, "EINTR", Request::read, rt::IO_GENERAL_FAILURE, rt::IO_GENERAL_FAILURE},
-    {EINVAL, "EINVAL", Request::open, rt::IO_GENERAL_FAILURE, rt::IO_GENERAL_FAILURE},
 };
 
+const std::pair<Request, const char*> REQUESTS[] = {{Request::open, "open"},
+                                                    {Request::read, "read"},
+                                                    {Request::write, "write"},
+                                                    {Request::close, "close"}};
+
+std::vector<error_table::Row> rows() {
+    std::vector<error_table::Row> known;
+    for (const error_table::Row& row : error_table::rows_of("posix"))
+        if (ERRNO.count(row.error)) known.push_back(row);
+    return known;
+}
+
 TEST(PosixErrors, EachHostErrorHasItsCode) {
-    for (const Row& row : ROWS) {
-        EXPECT_EQ(os::code_from_errno(row.error, row.request, true), row.with_hook)
-            << strerror(row.error);
-        EXPECT_EQ(os::code_from_errno(row.error, row.request, false), row.without_hook)
-            << strerror(row.error);
+    for (const error_table::Row& row : rows()) {
+        for (const auto& [request, name] : REQUESTS) {
+            if (!error_table::applies_to(row, name)) continue;
+            const int error = ERRNO.at(row.error);
+            EXPECT_EQ(os::code_from_errno(error, request, true), row.code)
+                << row.error << " on " << name;
+            EXPECT_EQ(os::code_from_errno(error, request, false), row.unhooked)
+                << row.error << " on " << name << ", without the hook";
+        }
     }
 }
 
 TEST(PosixErrors, NoOtherErrorPosesAsAProgramCode) {
+    std::set<int> listed;
+    for (const error_table::Row& row : rows())
+        listed.insert(ERRNO.at(row.error));
     for (int error = 1; error < 200; ++error) {
-        const bool mapped = std::any_of(std::begin(ROWS), std::end(ROWS), [&](const Row& row) {
-            return row.error == error && row.with_hook != rt::IO_GENERAL_FAILURE;
-        });
-        if (mapped) continue;
-        EXPECT_EQ(os::code_from_errno(error, Request::write, true), rt::IO_GENERAL_FAILURE)
-            << strerror(error);
+        if (listed.count(error)) continue;
+        for (const auto& [request, name] : REQUESTS)
+            EXPECT_EQ(os::code_from_errno(error, request, true), rt::IO_GENERAL_FAILURE)
+                << strerror(error) << " on " << name;
     }
 }
 
@@ -119,34 +118,37 @@ StatusRows manual_rows() {
     return rows;
 }
 
-// Every host error a row names is one that the table above turns into one of the row's
-// statuses, whatever the request; every error the table gives a code of its own is named.
-void check_error_names(const StatusRows& rows, const char* document) {
+// Every host error a document's row names is one that the table of errors turns into one of
+// the row's statuses, whatever the request; every error the table gives a code of its own is
+// named.
+void check_error_names(const StatusRows& rows_of_document, const char* document) {
     const std::regex number(R"(\d+)");
     const std::regex error_name(R"(\bE[A-Z]{2,}\b)");
+    const std::vector<error_table::Row> table = rows();
     std::set<std::string> named;
-    for (const auto& [heading, text] : rows) {
+    for (const auto& [heading, text] : rows_of_document) {
         std::set<int> statuses;
         for (std::sregex_iterator it(heading.begin(), heading.end(), number), end; it != end; ++it)
             statuses.insert(std::stoi(it->str()));
         for (std::sregex_iterator it(text.begin(), text.end(), error_name), end; it != end; ++it) {
             const std::string name = it->str();
-            const Row* row = std::find_if(std::begin(ROWS), std::end(ROWS),
-                                          [&](const Row& r) { return name == r.name; });
-            ASSERT_NE(row, std::end(ROWS)) << document << " names " << name << ", unknown here";
-            named.insert(name);
-            for (Request request : {Request::open, Request::read, Request::write, Request::close}) {
-                EXPECT_TRUE(statuses.count(os::code_from_errno(row->error, request, true)))
+            bool known = false;
+            for (const error_table::Row& row : table) {
+                if (row.error != name) continue;
+                known = true;
+                EXPECT_TRUE(statuses.count(row.code))
                     << document << ": " << name << " under status " << heading;
             }
+            EXPECT_TRUE(known) << document << " names " << name << ", which the table has not";
+            named.insert(name);
         }
     }
-    for (const Row& row : ROWS) {
-        if (row.with_hook != rt::IO_GENERAL_FAILURE) {
-            EXPECT_TRUE(named.count(row.name)) << document << " does not name " << row.name;
+    for (const error_table::Row& row : table) {
+        if (row.code != rt::IO_GENERAL_FAILURE) {
+            EXPECT_TRUE(named.count(row.error)) << document << " does not name " << row.error;
         }
     }
-    EXPECT_GE(rows.size(), 12u) << document;
+    EXPECT_GE(rows_of_document.size(), 12u) << document;
 }
 
 TEST(PosixErrors, TheReadmeAndTheManualGiveEachErrorItsCode) {

@@ -1,7 +1,7 @@
 """Every request a run makes on "input.txt" or "output.txt", failed in turn with every class of
 host error, by strace's fault injection. The expected outcome of each run comes from the
-outcome model (outcome.py); this suite maps each system call onto the program's steps and each
-errno onto the program's code, as the README's table gives it."""
+outcome model (outcome.py); this suite maps each system call onto the program's steps, and
+each errno onto the program's code by the tests' table of errors (tests/cases/errors.cases)."""
 
 import concurrent.futures
 import os
@@ -13,6 +13,7 @@ import unittest
 from collections import Counter
 
 import cases
+import host_errors
 import outcome
 from harness import (STRACE, Workdir, end_session, filled_pipe, requests_on, run,
                      run_injected, run_injected_traced, run_process, run_with_break_at,
@@ -21,14 +22,12 @@ from harness import (STRACE, Workdir, end_session, filled_pipe, requests_on, run
 SQUARE = os.environ.get("SQUARE", "square")
 SITES, _ = cases.load()
 
-# Host error -> code, as the README's table gives it; EIO depends on the request. ECANCELED,
-# which a file system may answer, is any other error: a general failure.
-ERROR_CODES = {"ENOENT": 2, "ENOTDIR": 3, "EMFILE": 4, "EACCES": 5, "EBADF": 6,
-               "EROFS": 150, "ENXIO": 152, "ENOSPC": 101, "EDQUOT": 101, "EFBIG": 101,
-               "ECANCELED": 31}
-EIO_CODES = {"write": 160, "read": 161}
+# The host errors injected, one or more of each class of the table of errors (EIO's code
+# depends on the request). ECANCELED, which a file system may answer, is any other error.
+ERRORS = ["ENOENT", "ENOTDIR", "EMFILE", "EACCES", "EBADF", "EROFS", "ENXIO", "ENOSPC",
+          "EDQUOT", "EFBIG", "ECANCELED"]
 # EINTR and EAGAIN change nothing: the request is made again, after a wait for EAGAIN.
-ERROR_CLASSES = list(ERROR_CODES) + ["EIO", "EINTR", "EAGAIN"]
+ERROR_CLASSES = ERRORS + ["EIO", "EINTR", "EAGAIN"]
 # Failed from then on, as SQLite's persistent faults: the first failure ends the run, so the
 # outcome is that of one failure. EINTR and EAGAIN from then on would be made again for ever,
 # as a blocking request would be.
@@ -48,9 +47,10 @@ BLANKS_THEN_12 = b" " * 200 + b"12"
 
 
 def host_code(error, syscall):
-    if error == "EIO":
-        return EIO_CODES.get(syscall, 162)
-    return ERROR_CODES[error]
+    """The code the table of errors gives `error` met by `syscall`: a query or a descriptor's
+    flags belong to the open."""
+    request = syscall if syscall in ("read", "write", "close") else "open"
+    return host_errors.code_of("posix", error, request)
 
 
 # The step each call on the two files belongs to; the others (the queries, the copy of a

@@ -3,7 +3,8 @@ failed in turn through the test build's import-slot injector (square_inject.exe)
 break as Wine delivers it (a SIGINT to the Wine process becomes CTRL_C_EVENT), and real faults
 of the file system. Under Wine a break cannot end a request that waits (CancelSynchronousIo
 fails there), so the tests supply the data that ends the wait and check that the break is
-taken when the request returns. Expected outcomes come from the README's Win32 table.
+taken when the request returns. Expected outcomes come from the tests' table of errors
+(tests/cases/errors.cases) and the outcome model.
 
 SQUARE is square.exe, SQUARE_INJECT square_inject.exe, SQUARE_WRAPPER the Wine command."""
 
@@ -17,6 +18,7 @@ import time
 import unittest
 
 import cases
+import host_errors
 from permissions import PermissionCases
 import outcome
 from harness import (AS_NOBODY, WRAPPER, Workdir, end_session, filled_pipe, finish, run,
@@ -27,27 +29,16 @@ LAUNCHER = os.environ.get("BREAK_LAUNCHER", "break_launcher.exe")
 INJECT = os.environ.get("SQUARE_INJECT", "square_inject.exe")
 SITES, _ = cases.load()
 
-# Win32 errors that the matrix gives each request: the README's table names each class.
+# Win32 errors that the matrix gives each request, one or more of each class of the table of
+# errors.
 WIN32_ERRORS = [0, 2, 3, 4, 5, 6, 19, 21, 23, 25, 29, 30, 31, 32, 33, 34, 38, 39, 50, 87, 109,
                 112, 161, 267, 995, 1117, 1167]
 FUNCTIONS = {"CreateFileA", "ReadFile", "WriteFile", "CloseHandle", "GetFileType"}
 
 
 def code_of(error):
-    """The program's code for a Win32 error, as the README's table gives it."""
-    if error in (112, 39):
-        return 101
-    if 19 <= error <= 34 and error not in (32, 33):
-        return 150 + error - 19
-    if error == 1167:
-        return 152
-    if error == 1117:
-        return 162
-    if error in (161, 267):
-        return 3
-    if error == 0 or error > 255 or 101 <= error <= 106 or 150 <= error <= 181:
-        return 31
-    return error
+    """The program's code for a Win32 error, from the tests' table of errors."""
+    return host_errors.code_of("win32", error)
 
 
 report = cases.report
@@ -414,6 +405,18 @@ class FullDisk(unittest.TestCase):
                 self.assertEqual(run([SQUARE], d.path), (101, report(101, "close_output")))
             finally:
                 run_process(["umount", d.path], check=True)
+
+
+class ReadmeCommands(unittest.TestCase):
+    def test_input_made_by_echo_in_cmd(self):
+        # As the README makes it: the blank before > goes into the file too.
+        with Workdir() as d:
+            run_process(WRAPPER + ["cmd", "/c", "echo 12 > input.txt"], cwd=d.path,
+                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL, timeout=60, check=True)
+            self.assertEqual(d.read("input.txt"), b"12 \r\n")
+            self.assertEqual(run([SQUARE], d.path), (0, b""))
+            self.assertEqual(d.read("output.txt"), b"144")
 
 
 class OddFiles(unittest.TestCase):
