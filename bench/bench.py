@@ -11,18 +11,16 @@ C programmer would write (floor.c: the same requests through the C library, link
 statically) and the C library host (built over glibc, and over musl). Last, where the
 instructions of a run go, by source file (callgrind, on the program built with line tables).
 
-    python3 bench/bench.py [--runs N] [--series N] [--doc]
+    python3 bench/bench.py [--runs N] [--series N]
 
 It builds what it needs (the program as released and the same-requests program, in a build
 tree of its own, and the C programs with gcc -O2 -static) and prints a table, with a line on
 standard error before each step. Needs gcc, the i386 cross compiler, valgrind, strace and
 musl-tools besides what builds the program (tools/install-packages bench), and stops at once,
-naming what is missing, rather than measure less. With --doc it also puts what it printed in
-doc/internals.md, in place of the figures of its last run there: the figures in the docs are
-never copied by hand."""
+naming what is missing, rather than measure less. The figures are printed, never written into
+a document: CI's bench group prints them on every run."""
 
 import argparse
-import datetime
 import os
 import re
 import shutil
@@ -35,7 +33,6 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GOALS = {"wall": 1.05, "scaling": 1.10, "memory": 1.10}
 
 
-DOC = os.path.join(ROOT, "doc", "internals.md")
 # Every program measured runs in this environment: a C library's start-up reads every
 # variable, so a count would otherwise move with the caller's.
 FIXED_ENVIRONMENT = {"PATH": "/usr/bin:/bin"}
@@ -46,36 +43,6 @@ FIXED_ENVIRONMENT = {"PATH": "/usr/bin:/bin"}
 # request fewer, and other instructions). Python's own handler is put back to the default by
 # each exec.
 signal.signal(signal.SIGINT, signal.default_int_handler)
-
-
-class Printed:
-    """Standard output, kept as well as printed, for --doc."""
-
-    def __init__(self):
-        self.out, self.parts = sys.stdout, []
-        sys.stdout = self
-
-    def write(self, text):
-        self.parts.append(text)
-        return self.out.write(text)
-
-    def flush(self):
-        self.out.flush()
-
-    def publish(self, script):
-        """Puts what was printed in DOC, between the two marks of `script`."""
-        sys.stdout = self.out
-        begin, end = f"<!-- {script}: begin -->\n", f"<!-- {script}: end -->\n"
-        with open(DOC) as f:
-            text = f.read()
-        if begin not in text or end not in text:
-            raise SystemExit(f"{DOC} has no marks for {script}")
-        stamp = (f"Printed by `python3 bench/{script} --doc` on {datetime.date.today()}, on a "
-                 f"machine of {os.cpu_count()} processors:\n\n")
-        head, rest = text.split(begin, 1)
-        with open(DOC, "w") as f:
-            f.write(head + begin + stamp + "".join(self.parts).rstrip("\n") + "\n" + end +
-                    rest.split(end, 1)[1])
 
 
 def sh(*argv, **kwargs):
@@ -252,12 +219,10 @@ def main():
                         help="runs of each in a series on a large input")
     parser.add_argument("--scaling-series", type=at_least_one, default=3,
                         help="series of runs on each large input")
-    parser.add_argument("--doc", action="store_true", help="put the figures in " + DOC)
     args = parser.parse_args()
     need("cmake", "ninja", "g++", "gcc", I386_GCC, "strip", "valgrind", "strace",
          files=[MUSL_GCC_PROFILE])
     host_runs = max(1, args.runs // 3)
-    printed = Printed()
 
     with tempfile.TemporaryDirectory(prefix="square-bench-") as work:
         p = build(work)
@@ -343,8 +308,6 @@ def main():
         by_file = instructions_by_file(p["square, with line tables"], small)
         print("\n".join(where_they_go(counted["square"], {f"`{name}`": count for name, count
                                                           in by_file.items()})))
-    if args.doc:
-        printed.publish("bench.py")
 
 
 if __name__ == "__main__":

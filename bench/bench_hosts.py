@@ -3,7 +3,7 @@
 requests and nothing else (floor_win32.c, with its own entry and no C run-time, like
 square.exe; floor_dos.S, a .COM of the same 15 interrupt 21h requests).
 
-    python3 bench/bench_hosts.py [--pairs N] [--series N] [--dos-rounds N] [--doc]
+    python3 bench/bench_hosts.py [--pairs N] [--series N] [--dos-rounds N]
 
 Windows: square.exe and the floor run alternately under Wine, one persistent Wine server for
 both, N pairs in each series; a series gives the ratio of the medians. Before it measures, it
@@ -31,7 +31,7 @@ import sys
 import tempfile
 import time
 
-from bench import (DOC, ROOT, Printed, at_least_one, need, progress, row, sh,
+from bench import (ROOT, at_least_one, need, progress, row, sh,
                    spread_verdict, where_they_go)
 
 GOALS = {"windows": 1.01, "dos": 3.0, "dos wall": 1.2, "dos size": 4096}
@@ -250,11 +250,9 @@ def main():
     parser.add_argument("--series", type=at_least_one, default=3)
     parser.add_argument("--dos-rounds", type=at_least_one, default=3,
                         help=f"rounds of MS-DOS sessions of {DOS_RUNS} runs each")
-    parser.add_argument("--doc", action="store_true", help="put the figures in " + DOC)
     args = parser.parse_args()
     need("cmake", "ninja", "gcc", "ld", "addr2line", "x86_64-w64-mingw32-gcc",
          "x86_64-w64-mingw32-objdump", "wine", WINE64_LOADER, "dosbox")
-    printed = Printed()
     with tempfile.TemporaryDirectory(prefix="square-bench-hosts-") as work:
         print("| measure | square | baseline | ratio | goal |")
         print("|---|---|---|---|---|", flush=True)
@@ -262,8 +260,6 @@ def main():
         summary = [dos_summary, windows(work, args.pairs, args.series)]
         print("\n" + "\n".join(summary))
         print("\n".join(dos_profile))
-    if args.doc:
-        printed.publish("bench_hosts.py")
 
 
 if __name__ == "__main__":

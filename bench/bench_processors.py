@@ -6,12 +6,11 @@ stubs making exactly its requests and nothing else, which the benchmark checks u
 through that processor's C library, linked statically), counted the same way, and prints each
 program's size stripped.
 
-    python3 bench/bench_processors.py [--doc]
+    python3 bench/bench_processors.py
 
 qemu runs one instruction per translation block (-singlestep) and logs every block it runs
 (-d nochain,exec); the count is the log's lines. On x86-64 this count is a few more than
-callgrind's. Needs the cross compilers and qemu-user (tools/install-packages bench). With
---doc it also puts what it printed in doc/internals.md."""
+callgrind's. Needs the cross compilers and qemu-user (tools/install-packages bench)."""
 
 import argparse
 import os
@@ -19,7 +18,7 @@ import subprocess
 import sys
 import tempfile
 
-from bench import (DOC, FIXED_ENVIRONMENT, ROOT, Printed, need, progress, row,
+from bench import (FIXED_ENVIRONMENT, ROOT, need, progress, row,
                    same_requests_of, sh)
 
 sys.path.insert(0, os.path.join(ROOT, "cmake"))
@@ -70,11 +69,9 @@ def instructions(qemu, program, directory):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--doc", action="store_true", help="put the figures in " + DOC)
-    args = parser.parse_args()
+    parser.parse_args()
     need("cmake", "ninja", *(tool for _, _, prefix, qemu in PROCESSORS
                              for tool in (prefix + "gcc", prefix + "strip", qemu)))
-    printed = Printed()
     with tempfile.TemporaryDirectory(prefix="square-bench-processors-") as work:
         run_dir = os.path.join(work, "run")
         os.mkdir(run_dir)
@@ -98,8 +95,6 @@ def main():
                 counted, instructions(qemu, floor, run_dir), "instructions", None)
             sizes.append(f"{name} {size:,}")
         print("\nsquare, stripped as released, in bytes: " + ", ".join(sizes))
-    if args.doc:
-        printed.publish("bench_processors.py")
 
 
 if __name__ == "__main__":

@@ -16,7 +16,7 @@ def main():
     bench = os.path.join(sys.argv[1], "bench")
     failures = []
     for script in BENCHMARKS:
-        done = subprocess.run([sys.executable, os.path.join(bench, script), "--doc"],
+        done = subprocess.run([sys.executable, os.path.join(bench, script)],
                               env={"PATH": "/nonexistent"}, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
         said = done.stderr.decode(errors="replace").strip()
