@@ -8,7 +8,7 @@ TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "processors.txt
 
 Processor = namedtuple("Processor", "debian preset processor stubs triple qemu cpu tested elf "
                                     "elf_class order read openat reg archive rpm kernel release system "
-                                    "package machine vcpu console disk")
+                                    "package machine vcpu console disk pcword nrword trap")
 
 
 def load(path=TABLE):

@@ -396,36 +396,23 @@ void run_case(const std::string& line, int number) {
     if (chdir("/") != 0) fail("chdir");
 }
 
-// Where this processor keeps the program counter and the system call's number (its register
-// at the window's begin label) in the general registers that PTRACE_GETREGSET gives
-// (NT_PRSTATUS), in words of the regset; and its breakpoint instruction, as bytes in memory,
-// no longer than the instruction it is written over.
+// Where this processor keeps the program counter and the system call's number in the general
+// registers that PTRACE_GETREGSET gives, and its breakpoint instruction: the processor's row
+// of cmake/processors.txt, given by the build.
 struct Processor {
     size_t pc;
     size_t number;
     uint8_t breakpoint[4];
     size_t breakpoint_size;
 };
-#if defined(__i386__)
-constexpr Processor THIS{12, 6, {0xcc}, 1}; // eip, eax; int3
-#elif defined(__aarch64__)
-constexpr Processor THIS{32, 8, {0x00, 0x00, 0x20, 0xd4}, 4}; // pc, x8; brk #0
-#elif defined(__arm__)
-constexpr Processor THIS{15, 7, {0xf0, 0x01, 0xf0, 0xe7}, 4}; // pc, r7; the kernel's ARM one
-#elif defined(__riscv) && __riscv_xlen == 64
-// pc, a7; c.ebreak, as short as the shortest instruction: it covers no part of the next one
-constexpr Processor THIS{0, 17, {0x02, 0x90}, 2};
-#elif defined(__mips__) && _MIPS_SIM == _ABI64
-constexpr Processor THIS{34, 2, {0x0d, 0x00, 0x00, 0x00}, 4}; // cp0_epc, v0; break
-#elif defined(__mips__)
-constexpr Processor THIS{40, 8, {0x0d, 0x00, 0x00, 0x00}, 4}; // cp0_epc, v0; break
-#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr Processor THIS{32, 0, {0x08, 0x00, 0xe0, 0x7f}, 4}; // nip, r0; trap
-#elif defined(__s390x__)
-constexpr Processor THIS{1, 3, {0x00, 0x01}, 2}; // psw address, r1; the illegal opcode 0x0001
-#else
-#error "no break window for this processor"
-#endif
+constexpr uint8_t TRAP[] = {SQUARE_TRAP};
+static_assert(sizeof TRAP <= 4, "a breakpoint instruction of at most 4 bytes");
+constexpr Processor THIS = [] {
+    Processor p{SQUARE_PC_WORD, SQUARE_NUMBER_WORD, {}, sizeof TRAP};
+    for (size_t i = 0; i < sizeof TRAP; i++)
+        p.breakpoint[i] = TRAP[i];
+    return p;
+}();
 
 struct Registers {
     unsigned long words[128];

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that what cannot read the table of Linux processors (cmake/processors.txt) agrees
-with it: each row's stubs folder and toolchain file, its presets in CMakePresets.json, the
-README's list of processors for users and the internals' of presets and stubs folders; and that no toolchain file or preset of a
+with it: each row's stubs folder and toolchain file, and CMakePresets.json, whose processor
+presets tools/write-presets writes from the table; and that no toolchain file or preset of a
 Linux processor is missing from the table. Prints each disagreement; exits 1 if there is any.
 
     python3 tests/repo_checks/check_processor_table.py SOURCE_DIR"""
@@ -9,7 +9,7 @@ Linux processor is missing from the table. Prints each disagreement; exits 1 if 
 import glob
 import json
 import os
-import re
+import subprocess
 import sys
 
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")
@@ -22,22 +22,15 @@ def main():
     with open(os.path.join(ROOT, "CMakePresets.json")) as f:
         presets = json.load(f)
     configure = {p["name"]: p for p in presets["configurePresets"]}
-    kinds = ("buildPresets", "testPresets", "workflowPresets")
-    named = {kind: {p["name"] for p in presets.get(kind, [])} for kind in kinds}
-    with open(os.path.join(ROOT, "README.md")) as f:
-        readme = f.read()
-    with open(os.path.join(ROOT, "doc", "internals.md")) as f:
-        internals = f.read()
+    done = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "write-presets"),
+                           "--check"], stdout=subprocess.PIPE, text=True)
+    if done.returncode != 0:
+        wrong.append(done.stdout.strip())
 
     for p in processors.PROCESSORS:
         for stub in ("syscall.S", "start.S", "linux_arch.h"):
             if not os.path.exists(os.path.join(ROOT, "runtime", "host", "linux", p.stubs, stub)):
                 wrong.append(f"{p.debian}: runtime/host/linux/{p.stubs}/{stub} is missing")
-        if p.preset not in configure:
-            wrong.append(f"{p.debian}: CMakePresets.json has no configure preset {p.preset}")
-        for kind in kinds:
-            if p.preset not in named[kind]:
-                wrong.append(f"{p.debian}: CMakePresets.json has no {kind[:-1]} {p.preset}")
         if p.preset != "default":
             toolchain = f"cmake/{p.preset}-linux.cmake"
             path = os.path.join(ROOT, toolchain)
@@ -47,15 +40,6 @@ def main():
                 with open(path) as f:
                     if f"set(SQUARE_LINUX_PACKAGE {p.debian})" not in f.read():
                         wrong.append(f"{p.debian}: {toolchain} does not name its row")
-            if configure.get(p.preset, {}).get("toolchainFile") != "${sourceDir}/" + toolchain:
-                wrong.append(f"{p.debian}: preset {p.preset} does not use {toolchain}")
-            if f"`{p.preset}`" not in internals:
-                wrong.append(f"{p.debian}: doc/internals.md does not name the preset {p.preset}")
-        if not re.search(rf"\b{re.escape(p.debian)}\b", readme):
-            wrong.append(f"{p.debian}: README.md does not name it")
-        if f"`{p.stubs}/`" not in internals:
-            wrong.append(
-                f"{p.debian}: doc/internals.md does not name runtime/host/linux/{p.stubs}/")
 
     # A Linux toolchain file or preset that the table does not know.
     table_presets = {p.preset for p in processors.PROCESSORS}

@@ -27,8 +27,11 @@ void hook() {
 }
 
 std::string label(BreakCase r) {
-    return "request " + std::to_string(static_cast<int>(r.request)) + ", target " +
-           std::to_string(static_cast<int>(r.target));
+    static const char* const request_names[] = {
+        "open_input", "create_output", "read", "write", "close", "device_query", "report_write"};
+    static const char* const target_names[] = {"regular_file", "may_wait"};
+    return std::string("request ") + request_names[static_cast<int>(r.request)] + ", target " +
+           target_names[static_cast<int>(r.target)];
 }
 
 // What the promises are about, said from what the requests are.
