@@ -63,9 +63,19 @@ def load(path=CASES_FILE):
                 for n in range(first, last + 1):
                     cases.append(Case(f"{name}_{n}", b" " * n + _file_state(inp),
                                       _file_state(before), _file_state(after), report, status))
-            else:
+            elif kind != "matrix":
                 raise ValueError(f"{path}:{number}: unknown line kind {kind}")
     return sites, cases
+
+
+def matrix_inputs(path=CASES_FILE):
+    """The inputs of the cases that a "matrix" line names, in its order."""
+    by_name = {case.name: case for case in load(path)[1]}
+    with open(path, encoding="ascii") as f:
+        for line in f:
+            if line.startswith("matrix "):
+                return [by_name[name].input for name in line.split()[1:]]
+    raise ValueError(f"{path} has no matrix line")
 
 
 def prepare(workdir, case):

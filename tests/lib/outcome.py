@@ -29,51 +29,26 @@ SITE_OF = {"spill": "close_output"}
 Outcome = namedtuple("Outcome", "status site output")  # site None: no report
 
 
-def token_of(data):
-    """The token the program collects from `data`: blanks and line ends skipped, then at most
-    32 bytes above 0x20; a Ctrl-Z (1Ah) before it ends the data."""
-    i = 0
-    while i < len(data) and data[i] <= 0x20 and data[i] != 0x1A:
-        i += 1
-    j = i
-    while j < len(data) and data[j] > 0x20 and j - i < 32:
-        j += 1
-    return data[i:j]
+def _digits_by_input():
+    """{input: what "output.txt" receives, or None for no valid number}, from the shared
+    table of cases: the tests know the token rules by these rows alone."""
+    found = {}
+    for case in cases.load()[1]:
+        if isinstance(case.input, bytes) and case.status in (0, 106):
+            found.setdefault(case.input, case.output_after if case.status == 0 else None)
+    return found
 
 
-def value_of(token):
-    """The number a whole token stands for, or None when it is no valid integer: an optional
-    sign, then decimal digits within 32 bits signed, or "$" and hexadecimal digits within 32
-    bits."""
-    i = 1 if token[:1] in (b"+", b"-") else 0
-    negative = token[:1] == b"-"
-    hexadecimal = token[i:i + 1] == b"$"
-    digits = token[i + 1:] if hexadecimal else token[i:]
-    allowed = b"0123456789abcdefABCDEF" if hexadecimal else b"0123456789"
-    if not digits or any(c not in allowed for c in digits):
-        return None
-    magnitude = int(digits, 16 if hexadecimal else 10)
-    if hexadecimal:
-        if magnitude >= 2 ** 32:
-            return None
-        bits = (-magnitude if negative else magnitude) % 2 ** 32
-        return bits - 2 ** 32 if bits >= 2 ** 31 else bits
-    value = -magnitude if negative else magnitude
-    return value if -2 ** 31 <= value < 2 ** 31 else None
-
-
-def _signed16(value):
-    return (value + 2 ** 15) % 2 ** 16 - 2 ** 15
+DIGITS = _digits_by_input()
 
 
 def digits_of(data):
-    """What "output.txt" receives from a run on `data`, or None when the token is invalid."""
-    token = token_of(data)
-    value = value_of(token) if token else 0
-    if value is None:
-        return None
-    number = _signed16(value)
-    return str(_signed16(number * number)).encode()
+    """What "output.txt" receives from a run on `data`, or None when the token is invalid: the
+    row of tests/cases/square.cases whose input is `data`."""
+    if data not in DIGITS:
+        raise KeyError(f"tests/cases/square.cases has no case with the input {data[:40]!r} "
+                       f"({len(data)} bytes): add one")
+    return DIGITS[data]
 
 
 def normal(data):
@@ -180,6 +155,5 @@ def report(outcome, sites):
     return cases.report_line(outcome.status, sites[outcome.site])
 
 
-# The inputs of every fault matrix: a plain number, a bad token, a signed number, a "$"
-# hexadecimal number, a number after blanks that cross the first read, and none.
-MATRIX_INPUTS = [b"12", b"abc", b"-5", b"$FF", b" " * 200 + b"-12", b""]
+# The inputs of every fault matrix, as the shared table of cases names them.
+MATRIX_INPUTS = cases.matrix_inputs()

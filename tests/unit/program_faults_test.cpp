@@ -6,8 +6,8 @@
 // report, one report at most. These are the paths that every host's program shares.
 #include "app/square_program.h"
 #include "break_table.h"
+#include "case_table.h"
 #include "fake_host.h"
-#include "token_model.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +74,11 @@ Trace undisturbed(const std::string& input) {
         }
         if (r.rfind("write ", 0) == 0) run.write = n;
     }
+    // The undisturbed run is what the table of cases says, before any fault is judged by it.
+    const std::optional<std::string> digits = case_table::digits_of(input);
+    const Outcome expected =
+        digits ? Outcome{0, "", *digits} : Outcome{106, report(106, app::READ_NUMBER), ""};
+    EXPECT_EQ(run.normal, expected) << "undisturbed, input \"" << input << "\"";
     // A valid number ends with the close of output.txt, an invalid one with the last read.
     run.last_step = run.normal.status == 0 ? static_cast<int>(run.requests.size()) : run.last_read;
     run.digits = run.normal.status == 0 ? *run.normal.output : "";
@@ -141,7 +146,7 @@ Outcome failure_of_request(const Trace& run, int n, uint16_t error, bool persist
         // What earlier reads brought is still converted; a bad token then says 106.
         const auto earlier_reads = static_cast<size_t>(n - run.first_read);
         const std::string before = run.input.substr(0, 128 * earlier_reads);
-        const int status = token_model::read(before).status == 0 ? code : 106;
+        const int status = case_table::digits_of(before) ? code : 106;
         return {status, report(status, site), ""};
     }
     // A close of input.txt or of output.txt, or the spill between them. The termination
@@ -223,10 +228,10 @@ class ProgramFaults : public ::testing::Test {
     }
 };
 
-// A plain number, a bad token, a signed number, a "$" hexadecimal one, a number after blanks
-// that cross the first read, and none.
-const std::vector<std::string> INPUTS = {"12", "abc", "-5", "$FF", std::string(200, ' ') + "-12",
-                                         ""};
+// The inputs that the shared table of cases runs every fault on (its "matrix" line): a plain
+// number, a bad token, a signed number, a "$" hexadecimal one, a number after blanks that
+// cross the first read, and none.
+const std::vector<std::string> INPUTS = case_table::matrix_inputs();
 
 TEST_F(ProgramFaults, EveryRequestFailsWithEveryErrorOnceAndFromThenOn) {
     for (const std::string& input : INPUTS) {

@@ -1,6 +1,6 @@
 // A slow model of the token rules, written from scratch: what reading an integer from bytes
-// gives. The fuzzer checks the program against it, and the fake-host fault loop works out
-// with it what a run on an input must give.
+// gives. The fuzzer checks the program against it on inputs no table could list; every other
+// test knows the rules by the rows of tests/cases/square.cases.
 #pragma once
 
 #include <cstdint>

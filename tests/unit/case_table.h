@@ -1,0 +1,20 @@
+// The shared table of user-visible cases, tests/cases/square.cases, as the fake-host fault loop
+// reads it: which inputs it runs every fault on, and what a run on an input writes. The
+// Python suites read the same rows; the tests know the token rules by them, never by the
+// program's code.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace case_table {
+
+/// The inputs that the table's "matrix" line names, in its order.
+std::vector<std::string> matrix_inputs();
+
+/// What "output.txt" receives from an undisturbed run on `input` (nothing when the token is
+/// no valid number: status 106), by the row with that input; throws when there is none.
+std::optional<std::string> digits_of(const std::string& input);
+
+} // namespace case_table
