@@ -8,13 +8,13 @@ namespace {
 
 constexpr int PHASES = static_cast<int>(RunPhase::late_break) + 1;
 constexpr int REQUESTS = static_cast<int>(BreakRequest::report_write) + 1;
-constexpr int TARGETS = static_cast<int>(BreakTarget::may_wait) + 1;
+constexpr int TARGETS = static_cast<int>(BreakTarget::waitable) + 1;
 
 // How a request on a target is made in a phase of the run: while the run goes on, a break
 // gives up what is not made in full; once it is ending, what may wait, which after a late
 // break is made only if it need not.
 constexpr Start start_in(RunPhase phase, BreakCase r) {
-    const bool given_up = phase == RunPhase::running ? !made_in_full(r) : may_wait(r);
+    const bool given_up = phase == RunPhase::running ? !made_in_full(r) : waits_without_end(r);
     if (!given_up) return Start::plain;
     return phase == RunPhase::late_break ? Start::if_ready : Start::break_aware;
 }

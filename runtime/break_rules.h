@@ -31,7 +31,7 @@ enum class BreakRequest : uint8_t {
 /// What the request is made on: a regular file answers at once, anything else (a FIFO, a
 /// pipe, a terminal, a device) may make it wait without end. An open, before it is made,
 /// may wait.
-enum class BreakTarget : uint8_t { regular_file, may_wait };
+enum class BreakTarget : uint8_t { regular_file, waitable };
 
 /// A request as the rules tell it apart: what it is, and what it is made on.
 struct BreakCase {
@@ -44,19 +44,18 @@ namespace break_rules {
 // The columns of break_rules.def.
 enum class MadeInFullOn : uint8_t { nothing, regular_file, anything };
 enum class HoldsABreak : uint8_t { no, yes };
-enum class MayWaitOn : uint8_t { nothing, may_wait };
+enum class WaitsOn : uint8_t { nothing, waitable };
 
 struct Row {
     BreakRequest request;
     MadeInFullOn made_in_full_on;
     HoldsABreak holds;
-    MayWaitOn may_wait_on;
+    WaitsOn waits_on;
 };
 
 inline constexpr Row ROWS[] = {
-#define BREAK_RULE(request, made_in_full_on, holds, may_wait_on)                                   \
-    {BreakRequest::request, MadeInFullOn::made_in_full_on, HoldsABreak::holds,                     \
-     MayWaitOn::may_wait_on},
+#define BREAK_RULE(request, made_in_full_on, holds, waits_on)                                      \
+    {BreakRequest::request, MadeInFullOn::made_in_full_on, HoldsABreak::holds, WaitsOn::waits_on},
 #include "runtime/break_rules.def"
 #undef BREAK_RULE
 };
@@ -89,9 +88,9 @@ constexpr bool holds_break(BreakRequest request) {
 }
 
 /// A request that may wait without end. Once the run is ending, a break makes it give up.
-constexpr bool may_wait(BreakCase r) {
-    return break_rules::row(r.request).may_wait_on == break_rules::MayWaitOn::may_wait &&
-           r.target == BreakTarget::may_wait;
+constexpr bool waits_without_end(BreakCase r) {
+    return break_rules::row(r.request).waits_on == break_rules::WaitsOn::waitable &&
+           r.target == BreakTarget::waitable;
 }
 
 /// Where the run is, as a break meets it.

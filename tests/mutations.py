@@ -32,7 +32,7 @@ WIN32 = "runtime/host/win32/win32_errors.cpp"
 # The values each column of the break rules may take.
 COLUMNS = [("made in full on", ["nothing", "regular_file", "anything"]),
            ("holds a break", ["yes", "no"]),
-           ("may wait on", ["nothing", "may_wait"])]
+           ("waits on", ["nothing", "waitable"])]
 # The names a test's message may give each request by: the break table's, the step of a
 # run that it is, and the fake host's log of requests.
 REQUEST_NAMES = {"open_input": ["open_input", "open input.txt"],

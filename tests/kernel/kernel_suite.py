@@ -123,8 +123,8 @@ HOST_STATES = [
 Window = namedtuple("Window", "name input syscall step request target")
 WINDOWS = [
     Window("open_of_a_fifo_with_no_writer", "fifo", "openat", "open_input", "open_input",
-           "may_wait"),
-    Window("read_of_a_fifo_with_no_data", "silent-fifo", "read", "read", "read", "may_wait"),
+           "waitable"),
+    Window("read_of_a_fifo_with_no_data", "silent-fifo", "read", "read", "read", "waitable"),
     Window("read_of_a_regular_file", file_of(b"12"), "read", "read", "read", "regular_file"),
 ]
 

@@ -143,7 +143,7 @@ def made_in_full(request, target):
     return BREAKS[(request, target)][0] == "made"
 
 
-def may_wait(request, target):
+def given_up_once_ending(request, target):
     """Whether a break once the run is ending gives `request` on `target` up."""
     return BREAKS[(request, target)][1] == "given_up"
 

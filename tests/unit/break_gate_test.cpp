@@ -19,7 +19,7 @@ const BreakRequest REQUESTS[] = {BreakRequest::open_input,  BreakRequest::create
                                  BreakRequest::read,        BreakRequest::write,
                                  BreakRequest::close,       BreakRequest::device_query,
                                  BreakRequest::report_write};
-const BreakTarget TARGETS[] = {BreakTarget::regular_file, BreakTarget::may_wait};
+const BreakTarget TARGETS[] = {BreakTarget::regular_file, BreakTarget::waitable};
 
 int hook_runs; // the times the break hook ran: the run ended there
 void hook() {
@@ -29,7 +29,7 @@ void hook() {
 std::string label(BreakCase r) {
     static const char* const request_names[] = {
         "open_input", "create_output", "read", "write", "close", "device_query", "report_write"};
-    static const char* const target_names[] = {"regular_file", "may_wait"};
+    static const char* const target_names[] = {"regular_file", "waitable"};
     return std::string("request ") + request_names[static_cast<int>(r.request)] + ", target " +
            target_names[static_cast<int>(r.target)];
 }
@@ -48,7 +48,7 @@ bool opens(BreakCase r) {
 // A request on what may wait without end: a close or a query answers at once whatever the
 // file is.
 bool may_wait_without_end(BreakCase r) {
-    return r.target == BreakTarget::may_wait && !releases_a_handle(r) &&
+    return r.target == BreakTarget::waitable && !releases_a_handle(r) &&
            r.request != BreakRequest::device_query;
 }
 
@@ -112,7 +112,7 @@ TEST_F(BreakGate, WhileTheRunGoesOnAnythingElseIsGivenUpBeforeItStartsOrAsItWait
 
 TEST_F(BreakGate, AnOpenThatWasMadeHoldsTheBreakUntilItsCallerHoldsTheHandle) {
     for (const BreakRequest request : REQUESTS) {
-        const BreakCase r = {request, BreakTarget::may_wait};
+        const BreakCase r = {request, BreakTarget::waitable};
         if (!opens(r)) continue;
         for (const bool handle_held : {true, false}) {
             running();
@@ -163,8 +163,8 @@ TEST_F(BreakGate, OnceTheRunIsEndingABreakOnlyGivesUpWhatWaitsAndIsRemembered) {
 
 TEST_F(BreakGate, ABreakTakenOnceTheTerminationHasBegunIsALateBreak) {
     // The hook returns: the termination was already under way.
-    const BreakCase report = {BreakRequest::report_write, BreakTarget::may_wait};
-    const BreakCase spill = {BreakRequest::write, BreakTarget::may_wait};
+    const BreakCase report = {BreakRequest::report_write, BreakTarget::waitable};
+    const BreakCase spill = {BreakRequest::write, BreakTarget::waitable};
     gate::before_start(spill);
     break_comes();
     EXPECT_FALSE(gate::made_again(spill));

@@ -169,7 +169,7 @@ bool backend::query(long fd, unsigned& mode, BreakCase request) {
                    it != state.open.end() ? &state.files[it->second.name] : nullptr;
                if (file != nullptr && file->directory)
                    mode = S_IFDIR | 0755;
-               else if (fake::target_of(fd) == rt::BreakTarget::may_wait)
+               else if (fake::target_of(fd) == rt::BreakTarget::waitable)
                    mode = S_IFCHR | 0666;
                else
                    mode = S_IFREG | 0644;

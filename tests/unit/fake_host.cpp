@@ -81,7 +81,7 @@ rt::BreakTarget target_of(long key) {
     bool device = key == 1 && state.stdout_is_device;
     if (auto it = state.open.find(key); it != state.open.end())
         device = state.files[it->second.name].device;
-    return device ? rt::BreakTarget::may_wait : rt::BreakTarget::regular_file;
+    return device ? rt::BreakTarget::waitable : rt::BreakTarget::regular_file;
 }
 
 std::string name_of(long key) {

@@ -60,7 +60,7 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     state.log.push_back(std::string("open ") + name);
     const bool reading = mode == OpenMode::read_existing;
     const BreakCase kind = {reading ? BreakRequest::open_input : BreakRequest::create_output,
-                            BreakTarget::may_wait};
+                            BreakTarget::waitable};
     uint16_t code = 0; // an injected failure opens nothing
     const Handle opened = fake::free_handle();
     if (!fake::request(Op::open, kind, code, [&] {
@@ -111,7 +111,7 @@ bool is_character_device(Handle handle) {
     const BreakCase kind = {BreakRequest::device_query, BreakTarget::regular_file};
     uint16_t code = 0;
     if (!fake::request(Op::query, kind, code, [] {})) return false;
-    return code == 0 && fake::target_of(handle) == BreakTarget::may_wait;
+    return code == 0 && fake::target_of(handle) == BreakTarget::waitable;
 }
 
 bool is_process_handle(Handle handle) {

@@ -140,11 +140,11 @@ class BreakWindow(unittest.TestCase):
         # The C library build opens a FIFO blocking, in a function that a break leaves.
         wait = ("square_open_given_up_by_break", "open") if WINDOW == "wait" else None
         self.assertGreaterEqual(
-            self.positions(prepare, SYS_OPENAT, "open_input", "open_input", "may_wait", wait), 2)
+            self.positions(prepare, SYS_OPENAT, "open_input", "open_input", "waitable", wait), 2)
 
     def test_read_of_a_fifo_with_no_data(self):
         self.assertGreaterEqual(
-            self.positions(fifo_with_a_silent_writer, SYS_READ, "read", "read", "may_wait"), 2)
+            self.positions(fifo_with_a_silent_writer, SYS_READ, "read", "read", "waitable"), 2)
 
     @unittest.skipUnless(WINDOW == "wait" and FIRST_ARGUMENT,
                          "the stubs' window is the same for every request")
@@ -156,7 +156,7 @@ class BreakWindow(unittest.TestCase):
             d.write("output.txt", outcome.PREVIOUS)
             return []
         self.assertGreaterEqual(
-            self.positions(prepare, None, "open_output", "create_output", "may_wait",
+            self.positions(prepare, None, "open_output", "create_output", "waitable",
                            ("square_open_given_up_by_break", "syscall"),
                            f'$_streq((char*){FIRST_ARGUMENT}, "output.txt")',
                            previous=outcome.PREVIOUS), 10)
@@ -173,7 +173,7 @@ class BreakWindow(unittest.TestCase):
             finally:
                 for fd in keep:
                     os.close(fd)
-            want = outcome.broken(b"12", "read", outcome.made_in_full("read", "may_wait"))
+            want = outcome.broken(b"12", "read", outcome.made_in_full("read", "waitable"))
             self.assertEqual(ended, f"exit {want.status}")
             self.assertEqual(d.read("output.txt"), want.output)
 

@@ -53,7 +53,7 @@ uint16_t outcome(const dos::Registers& answer) {
 }
 
 BreakTarget target(Handle handle) {
-    return handle < 32 && (device_handles >> handle & 1) != 0 ? BreakTarget::may_wait
+    return handle < 32 && (device_handles >> handle & 1) != 0 ? BreakTarget::waitable
                                                               : BreakTarget::regular_file;
 }
 
@@ -89,9 +89,9 @@ uint16_t request(BreakCase kind, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, 
 uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     const uint16_t code =
         mode == OpenMode::read_existing
-            ? request({BreakRequest::open_input, BreakTarget::may_wait}, 0x3D00, 0, 0,
+            ? request({BreakRequest::open_input, BreakTarget::waitable}, 0x3D00, 0, 0,
                       dos::near(name)) // open, read access
-            : request({BreakRequest::create_output, BreakTarget::may_wait}, 0x3C00, 0, 0,
+            : request({BreakRequest::create_output, BreakTarget::waitable}, 0x3C00, 0, 0,
                       dos::near(name)); // create, normal attributes
     if (code == 0) handle = answer.ax;
     gate::open_ended(code == 0);

@@ -68,7 +68,7 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
     // open. One that comes later waits until the caller holds the handle and can release it:
     // the requests until then belong to the open.
     const BreakCase opening = {reading ? BreakRequest::open_input : BreakRequest::create_output,
-                               BreakTarget::may_wait};
+                               BreakTarget::waitable};
     long fd = backend::open(name, reading, opening);
     const BreakCase made = {opening.request, BreakTarget::regular_file};
     fd = above_process_handles(fd, reading, made);

@@ -59,7 +59,7 @@ class FileHandles {
 
     rt::BreakTarget target(Handle handle) const {
         return handle < LIMIT && regular[handle] ? rt::BreakTarget::regular_file
-                                                 : rt::BreakTarget::may_wait;
+                                                 : rt::BreakTarget::waitable;
     }
 
   private:

@@ -80,7 +80,7 @@ DWORD failed_error() {
 
 BreakTarget target_of(HANDLE handle) {
     return GetFileType(handle) == FILE_TYPE_DISK ? BreakTarget::regular_file
-                                                 : BreakTarget::may_wait;
+                                                 : BreakTarget::waitable;
 }
 
 // One request (`call`, a Win32 call answering false on failure) as the request loop
@@ -131,7 +131,7 @@ uint16_t open_file(const char* name, OpenMode mode, Handle& handle) {
 
     const bool reading = mode == OpenMode::read_existing;
     const BreakCase kind = {reading ? BreakRequest::open_input : BreakRequest::create_output,
-                            BreakTarget::may_wait};
+                            BreakTarget::waitable};
     HANDLE opened = INVALID_HANDLE_VALUE;
     const DWORD error = request(kind, [&] {
         opened =
