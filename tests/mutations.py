@@ -16,7 +16,6 @@ import argparse
 import os
 import random
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -24,6 +23,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 from harness import run_process  # noqa: E402 (the shared test modules are found above)
+from source_tree import copy_tree  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RULES = "runtime/break_rules.def"
@@ -128,35 +128,6 @@ def run(argv, cwd, timeout=1800):
     return done.returncode, done.stdout
 
 
-def source_files():
-    """The tree's files: as git lists them (committed or not, less what it ignores), or, in a
-    copy without git, every file but the builds'."""
-    try:
-        listed = run_process(["git", "-C", SOURCE, "ls-files", "-z", "--cached", "--others",
-                              "--exclude-standard"], stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL, check=True).stdout
-        return [n for n in listed.decode().split("\0")
-                if n and os.path.isfile(os.path.join(SOURCE, n))]
-    except (OSError, subprocess.CalledProcessError):
-        found = []
-        for root, dirs, names in os.walk(SOURCE):
-            dirs[:] = [d for d in dirs if d not in (".git", "dist", "__pycache__")
-                       and not d.startswith("build")]
-            found += [os.path.relpath(os.path.join(root, n), SOURCE) for n in names]
-        return found
-
-
-def copy_source(destination):
-    """The tree's files, and the version the tree's history gives it."""
-    for name in source_files():
-        target = os.path.join(destination, name)
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        shutil.copy2(os.path.join(SOURCE, name), target)
-    version = run_process(["sh", os.path.join(SOURCE, "tools", "tree-version")],
-                          stdout=subprocess.PIPE, check=True, text=True).stdout
-    write(destination, "tree-version", version)
-
-
 TARGETS = ["square", "unit_tests", "unix_layer_tests", "instruction_sweep"]
 
 
@@ -206,7 +177,7 @@ def main():
         changes = random.Random(args.seed).sample(changes, args.sample)
     uncaught = []
     with tempfile.TemporaryDirectory(prefix="square-mutations-") as tree:
-        copy_source(tree)
+        copy_tree(SOURCE, tree)
         # Optimised without link-time optimisation, which would relink every program at each
         # change for the same rules.
         status, said = run(["cmake", "--preset", "default", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",

@@ -6,37 +6,16 @@ names and depths, and checks that the two give byte-identical artefacts.
 
 import filecmp
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 
-SKIPPED = {".git", "dist", "__pycache__"}
-
-
-def source_files(source):
-    try:
-        listed = subprocess.run(
-            ["git", "-C", source, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
-            check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
-        return [name for name in listed.decode().split("\0")
-                if name and os.path.isfile(os.path.join(source, name))]
-    except (OSError, subprocess.CalledProcessError):
-        found = []
-        for root, dirs, names in os.walk(source):
-            dirs[:] = [d for d in dirs if d not in SKIPPED and not d.startswith("build")]
-            found += [os.path.relpath(os.path.join(root, n), source) for n in names]
-        return found
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from source_tree import copy_tree  # noqa: E402 (the shared test modules are found above)
 
 
 def build(source, copy):
-    for name in source_files(source):
-        os.makedirs(os.path.dirname(os.path.join(copy, name)), exist_ok=True)
-        shutil.copy2(os.path.join(source, name), os.path.join(copy, name))
-    # The copy has no git history: it is told the version that the source's gives it.
-    with open(os.path.join(copy, "tree-version"), "w") as f:
-        f.write(subprocess.run(["sh", os.path.join(source, "tools", "tree-version")], check=True,
-                               stdout=subprocess.PIPE, text=True).stdout)
+    copy_tree(source, copy)
     for step in (["cmake", "--preset", "release"], ["cmake", "--build", "--preset", "release"]):
         done = subprocess.run(step, cwd=copy, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         if done.returncode != 0:
