@@ -139,6 +139,15 @@ class TreeVersion(unittest.TestCase):
             self.git(work, "clone", "-q", "--depth", "1", f"file://{tree}", shallow)
             self.assertEqual(self.version(shallow), "1.2.0+unreleased 2027-01-02")
 
+    def test_debian_and_rpm_order_the_versions_past_a_release(self):
+        order = ["1.2.0", "1.2.0+1.gabc1234", "1.2.0+9.gfffffff", "1.2.0+10.g0000000", "1.2.1"]
+        for older, newer in zip(order, order[1:]):
+            with self.subTest(older=older, newer=newer):
+                self.assertEqual(run(["dpkg", "--compare-versions", older, "lt", newer]).returncode,
+                                 0)
+                said = run(["rpm", "--eval", f'%{{lua: print(rpm.vercmp("{older}", "{newer}"))}}'])
+                self.assertEqual(said.stdout.strip(), b"-1")
+
     def changelog_past(self):
         return ("# Changes\n\n## Unreleased\n\n- Coming.\n\n## 1.2.0 (2027-01-02)\n\n"
                 "- Shipped.\n\n## 1.0.0 (2026-11-01)\n\n- First.\n")
