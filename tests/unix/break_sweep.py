@@ -28,12 +28,11 @@ import os
 import struct
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 import cases  # noqa: E402 (the shared test modules are found above)
 import outcome  # noqa: E402
-from harness import run_process  # noqa: E402
+from harness import Workdir, run_process  # noqa: E402
 
 SITES, _ = cases.load()
 INPUTS = [b"12", b"abc"]
@@ -46,23 +45,20 @@ REQUEST_OF = {"open_input": "open_input", "open_output": "create_output", "read"
 def trace(sweeper, square, data):
     """Single-steps an undisturbed run on `data`: its system calls [(index, name, argument)],
     the address of each instruction, and how it ended."""
-    with tempfile.TemporaryDirectory(prefix="square-sweep-") as work:
-        prepare(work, data)
-        said = run_process([sweeper, "trace", square], cwd=work, stdout=subprocess.PIPE,
+    with Workdir() as d:
+        prepare(d, data)
+        said = run_process([sweeper, "trace", square], cwd=d.path, stdout=subprocess.PIPE,
                            timeout=600, text=True).stdout.split("\n")
-        with open(os.path.join(work, "addresses"), "rb") as f:
-            raw = f.read()
+        raw = d.read("addresses")
     addresses = struct.unpack(f"<{len(raw) // 8}Q", raw)
     calls = [(int(i), name, int(a)) for _, i, name, a in
              (line.split() for line in said if line.startswith("syscall "))]
     return calls, addresses, said[-2]
 
 
-def prepare(work, data):
-    with open(os.path.join(work, "input.txt"), "wb") as f:
-        f.write(data)
-    with open(os.path.join(work, "output.txt"), "wb") as f:
-        f.write(outcome.PREVIOUS)
+def prepare(d, data):
+    d.write("input.txt", data)
+    d.write("output.txt", outcome.PREVIOUS)
 
 
 def requests_of(calls):
@@ -101,8 +97,8 @@ def broken_at(data, step, made):
     if step == "exit":
         return seen(normal)
     if step == "report_write":
-        made_then = outcome.BREAKS[("report_write", "regular_file")][1] == "made"
-        return seen(normal if made_then else normal._replace(site=None))
+        given_up = outcome.given_up_once_ending("report_write", "regular_file")
+        return seen(normal._replace(site=None) if given_up else normal)
     if made is None:
         made = outcome.made_in_full(REQUEST_OF[step], "regular_file")
     return seen(outcome.broken(data, step, made, previous=outcome.PREVIOUS))
@@ -115,18 +111,12 @@ def land(sweeper, square, data, calls, addresses, position):
     resumed = made[-1] + 1 if made else 0
     address = addresses[position]
     occurrence = addresses[resumed:position + 1].count(address)
-    with tempfile.TemporaryDirectory(prefix="square-sweep-") as work:
-        prepare(work, data)
+    with Workdir() as d:
+        prepare(d, data)
         said = run_process([sweeper, "at", square, str(len(made)), str(address),
-                            str(occurrence)], cwd=work, stdout=subprocess.PIPE, timeout=120,
+                            str(occurrence)], cwd=d.path, stdout=subprocess.PIPE, timeout=120,
                            text=True).stdout.split("\n")
-        files = []
-        for name in ("stdout.txt", "output.txt"):
-            try:
-                with open(os.path.join(work, name), "rb") as f:
-                    files.append(f.read())
-            except FileNotFoundError:
-                files.append(None)
+        files = [d.read("stdout.txt"), d.read("output.txt")]
     if said[:2] != [f"resumed {addresses[resumed]}", f"address {address}"]:
         return None, " ".join(said), *files
     return address, said[2], *files
