@@ -1,10 +1,19 @@
-"""Reads the shared table of user-visible cases (tests/cases/square.cases)."""
+"""Reads the shared table of user-visible cases (tests/cases/square.cases), and the rows of
+the other tables beside it."""
 
 import ast
 import os
 from dataclasses import dataclass
 
-CASES_FILE = os.path.join(os.path.dirname(__file__), "..", "cases", "square.cases")
+CASES_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cases")
+CASES_FILE = os.path.join(CASES_DIR, "square.cases")
+
+
+def table_rows(name):
+    """The rows of tests/cases/NAME, a table of whitespace-separated columns: each line's
+    fields, comment lines (#) and blank ones left out."""
+    with open(os.path.join(CASES_DIR, name)) as f:
+        return [line.split() for line in f if line.split() and not line.startswith("#")]
 
 
 @dataclass

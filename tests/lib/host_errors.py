@@ -1,21 +1,12 @@
 """Which of the program's codes each host error becomes, as the tests expect it: the table of
 tests/cases/errors.cases, which the unit tests read too, never the program's own tables."""
 
-import os
-
-ERRORS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cases",
-                           "errors.cases")
+import cases
 
 
 def _rows():
-    rows = []
-    with open(ERRORS_FILE) as f:
-        for line in f:
-            fields = line.split()
-            if fields and not line.startswith("#"):
-                host, error, request, code, unhooked = fields
-                rows.append((host, error, request, int(code), int(unhooked)))
-    return rows
+    return [(host, error, request, int(code), int(unhooked))
+            for host, error, request, code, unhooked in cases.table_rows("errors.cases")]
 
 
 ROWS = _rows()

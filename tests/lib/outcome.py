@@ -15,7 +15,6 @@ nothing else. The steps of a run, in order:
     close_output  the close of "output.txt"
 """
 
-import os
 from collections import namedtuple
 
 import cases
@@ -119,19 +118,9 @@ def broken(data, step, made, previous=PREVIOUS):
 
 # What a break does to each request on each target (tests/cases/breaks.cases), as the tests
 # expect it: {(request, target): (while running, once ending)}.
-BREAKS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cases",
-                           "breaks.cases")
-
-
 def _breaks():
-    table = {}
-    with open(BREAKS_FILE) as f:
-        for line in f:
-            fields = line.split()
-            if fields and not line.startswith("#"):
-                request, target, running, ending = fields
-                table[(request, target)] = (running, ending)
-    return table
+    return {(request, target): (running, ending)
+            for request, target, running, ending in cases.table_rows("breaks.cases")}
 
 
 BREAKS = _breaks()

@@ -1,8 +1,8 @@
 #include "break_table.h"
 
-#include <fstream>
+#include "cases_file.h"
+
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -13,13 +13,11 @@ namespace {
 const std::map<std::pair<std::string, std::string>, std::string>& rows() {
     static const auto table = [] {
         std::map<std::pair<std::string, std::string>, std::string> read;
-        std::ifstream file(SQUARE_SOURCE_DIR "/tests/cases/breaks.cases");
-        if (!file) throw std::runtime_error("tests/cases/breaks.cases cannot be read");
-        for (std::string line; std::getline(file, line);) {
-            if (line.empty() || line[0] == '#') continue;
-            std::istringstream fields(line);
-            std::string request, target, running, ending;
-            if (fields >> request >> target >> running >> ending) read[{request, target}] = running;
+        for (const auto& row : cases_file::rows("breaks.cases")) {
+            if (row.size() != 4)
+                throw std::runtime_error("tests/cases/breaks.cases: a row of " +
+                                         std::to_string(row.size()) + " fields");
+            read[{row[0], row[1]}] = row[2];
         }
         return read;
     }();

@@ -1,5 +1,7 @@
 #include "case_table.h"
 
+#include "cases_file.h"
+
 #include <cctype>
 #include <fstream>
 #include <map>
@@ -55,8 +57,7 @@ struct Table {
 const Table& table() {
     static const Table read = [] {
         Table t;
-        std::ifstream file(SQUARE_SOURCE_DIR "/tests/cases/square.cases");
-        if (!file) throw std::runtime_error("tests/cases/square.cases cannot be read");
+        std::ifstream file = cases_file::open("square.cases");
         for (std::string line; std::getline(file, line);) {
             std::istringstream words(line);
             std::string kind;

@@ -1,23 +1,20 @@
 #include "error_table.h"
 
-#include <fstream>
-#include <sstream>
+#include "cases_file.h"
+
 #include <stdexcept>
 
 namespace error_table {
 
 std::vector<Row> rows_of(const std::string& host) {
-    std::ifstream file(SQUARE_SOURCE_DIR "/tests/cases/errors.cases");
-    if (!file) throw std::runtime_error("tests/cases/errors.cases cannot be read");
     std::vector<Row> rows;
-    for (std::string line; std::getline(file, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string row_host;
-        Row row;
-        if (!(fields >> row_host >> row.error >> row.request >> row.code >> row.unhooked))
-            throw std::runtime_error("tests/cases/errors.cases: not a row: " + line);
-        if (row_host == host) rows.push_back(row);
+    for (const auto& fields : cases_file::rows("errors.cases")) {
+        if (fields.size() != 5)
+            throw std::runtime_error("tests/cases/errors.cases: a row of " +
+                                     std::to_string(fields.size()) + " fields");
+        if (fields[0] != host) continue;
+        rows.push_back({fields[1], fields[2], static_cast<uint16_t>(std::stoi(fields[3])),
+                        static_cast<uint16_t>(std::stoi(fields[4]))});
     }
     if (rows.empty()) throw std::runtime_error("tests/cases/errors.cases has no " + host);
     return rows;
