@@ -28,6 +28,7 @@
 #include <string.h>
 #include <sys/personality.h>
 #include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,18 +39,16 @@ struct Registers {
     uint64_t address;
     uint64_t number;
     uint64_t argument;
-    bool wide; // a 64-bit program
 };
 
 Registers registers_of(pid_t pid) {
     user_regs_struct regs;
     ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
 #if defined(__x86_64__)
-    bool wide = regs.cs == 0x33;
-    return {regs.rip, regs.rax, wide ? regs.rdi : regs.rbx, wide};
+    return {regs.rip, regs.rax, regs.rdi};
 #elif defined(__i386__)
     return {static_cast<uint32_t>(regs.eip), static_cast<uint32_t>(regs.eax),
-            static_cast<uint32_t>(regs.ebx), false};
+            static_cast<uint32_t>(regs.ebx)};
 #else
 #error "the sweep knows the system call instructions of x86 only"
 #endif
@@ -64,16 +63,22 @@ bool is_system_call(pid_t pid, uint64_t address) {
            (first == 0xCD && second == 0x80);
 }
 
-const char* name_of(uint64_t number, bool wide) {
+// The program is of the tracer's own width, so its system calls have the numbers of the
+// tracer's headers.
+const char* name_of(uint64_t number) {
     struct Name {
-        uint64_t wide, narrow;
+        long number;
         const char* name;
     };
-    static const Name names[] = {
-        {0, 3, "read"},       {1, 4, "write"},          {2, 5, "open"},           {3, 6, "close"},
-        {257, 295, "openat"}, {231, 252, "exit_group"}, {13, 174, "rt_sigaction"}};
+    static const Name names[] = {{SYS_read, "read"},
+                                 {SYS_write, "write"},
+                                 {SYS_open, "open"},
+                                 {SYS_close, "close"},
+                                 {SYS_openat, "openat"},
+                                 {SYS_exit_group, "exit_group"},
+                                 {SYS_rt_sigaction, "rt_sigaction"}};
     for (const Name& n : names)
-        if ((wide ? n.wide : n.narrow) == number) return n.name;
+        if (static_cast<uint64_t>(n.number) == number) return n.name;
     return "other";
 }
 
@@ -151,7 +156,7 @@ int trace(const char* program) {
         fwrite(&regs.address, sizeof regs.address, 1, addresses);
         if (is_system_call(pid, regs.address))
             printf("syscall %llu %s %lld\n", static_cast<unsigned long long>(steps),
-                   name_of(regs.number, regs.wide), static_cast<long long>(regs.argument));
+                   name_of(regs.number), static_cast<long long>(regs.argument));
         steps++;
     } while (resume(pid, Until::next_instruction, &end));
     fclose(addresses);
@@ -183,12 +188,12 @@ int break_at(const char* program, long calls, uint64_t address, long occurrence)
             printf("beyond\n");
             return 0;
         }
-    printf("resumed %llu\n", static_cast<unsigned long long>(registers_of(pid).address));
+    uint64_t at = registers_of(pid).address;
+    printf("resumed %llu\n", static_cast<unsigned long long>(at));
     // On to the occurrence-th time the program is at `address` from here: by a breakpoint,
     // which costs a stop each time it is reached rather than one each instruction. An
     // instruction the program repeats in place (rep movs) is counted as often as the trace
     // counted it, by single steps.
-    uint64_t at = registers_of(pid).address;
     long reached = at == address ? 1 : 0;
     while (reached < occurrence) {
         bool stepping = at == address;
@@ -204,11 +209,11 @@ int break_at(const char* program, long calls, uint64_t address, long occurrence)
             return 0;
         }
     }
-    if (reached == occurrence) set_breakpoint(pid, address, false);
     if (reached < occurrence) {
         printf("beyond\n");
         return 0;
     }
+    set_breakpoint(pid, address, false);
     printf("address %llu\n", static_cast<unsigned long long>(registers_of(pid).address));
     fflush(stdout);
     // Sent while the program is stopped, the break is taken as it goes on, before the next
