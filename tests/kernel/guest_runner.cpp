@@ -397,22 +397,13 @@ void run_case(const std::string& line, int number) {
 }
 
 // Where this processor keeps the program counter and the system call's number in the general
-// registers that PTRACE_GETREGSET gives, and its breakpoint instruction: the processor's row
-// of cmake/processors.txt, given by the build.
-struct Processor {
-    size_t pc;
-    size_t number;
-    uint8_t breakpoint[4];
-    size_t breakpoint_size;
-};
-constexpr uint8_t TRAP[] = {SQUARE_TRAP};
-static_assert(sizeof TRAP <= 4, "a breakpoint instruction of at most 4 bytes");
-constexpr Processor THIS = [] {
-    Processor p{SQUARE_PC_WORD, SQUARE_NUMBER_WORD, {}, sizeof TRAP};
-    for (size_t i = 0; i < sizeof TRAP; i++)
-        p.breakpoint[i] = TRAP[i];
-    return p;
-}();
+// registers that PTRACE_GETREGSET gives (in words), and its breakpoint instruction, as bytes in
+// memory no longer than the instruction it is written over: the processor's row of
+// cmake/processors.txt, given by the build.
+constexpr size_t PC_WORD = SQUARE_PC_WORD;
+constexpr size_t NUMBER_WORD = SQUARE_NUMBER_WORD;
+constexpr uint8_t BREAKPOINT[] = {SQUARE_TRAP};
+static_assert(sizeof BREAKPOINT <= 4, "a breakpoint instruction of at most 4 bytes");
 
 struct Registers {
     unsigned long words[128];
@@ -438,7 +429,7 @@ Breakpoint insert(pid_t pid, unsigned long address) {
     errno = 0;
     const long saved = ptrace(PTRACE_PEEKTEXT, pid, address, nullptr);
     long patched = saved;
-    memcpy(&patched, THIS.breakpoint, THIS.breakpoint_size);
+    memcpy(&patched, BREAKPOINT, sizeof BREAKPOINT);
     ptrace(PTRACE_POKETEXT, pid, address, reinterpret_cast<void*>(patched));
     return {address, saved};
 }
@@ -485,8 +476,8 @@ bool run_to_breakpoint(pid_t pid, int signal, Registers& registers, int& ended) 
 
 // Puts the program counter back on `address` where the trap left it past the breakpoint.
 void back_on(pid_t pid, Registers& registers, unsigned long address) {
-    if (registers.words[THIS.pc] == address + THIS.breakpoint_size) {
-        registers.words[THIS.pc] = address;
+    if (registers.words[PC_WORD] == address + sizeof BREAKPOINT) {
+        registers.words[PC_WORD] = address;
         set_registers(pid, registers);
     }
 }
@@ -556,7 +547,7 @@ void land_break(const std::vector<std::string>& fields, const std::string& posit
         remove(pid, at_begin);
         if (!stopped) break;
         back_on(pid, registers, begin);
-        if (registers.words[THIS.number] == static_cast<unsigned long>(number)) break;
+        if (registers.words[NUMBER_WORD] == static_cast<unsigned long>(number)) break;
         const Breakpoint past = insert(pid, after);
         stopped = run_to_breakpoint(pid, 0, registers, ended);
         remove(pid, past);
@@ -631,7 +622,7 @@ void land_break_in_entry(const std::vector<std::string>& fields, int steps) {
         remove(pid, at_entry);
         if (!stopped) break;
         back_on(pid, registers, entry);
-        if (registers.words[THIS.number] == static_cast<unsigned long>(number) && ++seen == nth)
+        if (registers.words[NUMBER_WORD] == static_cast<unsigned long>(number) && ++seen == nth)
             break;
         ptrace(PTRACE_SINGLESTEP, pid, nullptr, nullptr);
         waitpid(pid, &wait_status, 0);
@@ -641,7 +632,7 @@ void land_break_in_entry(const std::vector<std::string>& fields, int steps) {
         ptrace(PTRACE_SINGLESTEP, pid, nullptr, nullptr);
         waitpid(pid, &wait_status, 0);
         if (WIFEXITED(wait_status) || WIFSIGNALED(wait_status) || !get_registers(pid, registers) ||
-            registers.words[THIS.pc] < entry || registers.words[THIS.pc] >= entry + 32) {
+            registers.words[PC_WORD] < entry || registers.words[PC_WORD] >= entry + 32) {
             beyond = true; // the entry has returned, or the exit was made
             break;
         }
