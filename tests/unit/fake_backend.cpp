@@ -4,13 +4,16 @@
 // errors are error numbers, which the layer maps; its descriptors are the lowest free ones, as
 // a kernel gives them.
 #include "fake_backend.h"
+#include "error_table.h"
 #include "fake_state.h"
-#include "runtime/host/unix/posix_errors.h"
 #include "runtime/host/unix/unix_host.h"
 
 #include <errno.h>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <sys/stat.h>
+#include <utility>
 
 namespace fake {
 namespace {
@@ -44,20 +47,21 @@ int error_of_fs(Fs result) {
     return EBADF;
 }
 
-os::Request request_of(Op op) {
+// The name that the tests' table of errors gives a request of `op`.
+const char* request_name(Op op) {
     switch (op) {
     case Op::open:
     case Op::query:
-        return os::Request::open;
+        return "open";
     case Op::read:
-        return os::Request::read;
+        return "read";
     case Op::write:
     case Op::report:
-        return os::Request::write;
+        return "write";
     case Op::close:
         break;
     }
-    return os::Request::close;
+    return "close";
 }
 
 // A request as a backend makes it: given up by a break (-1, EINTR), failed with the error
@@ -77,18 +81,31 @@ long backend_request(Op op, rt::BreakCase kind, Make make) {
 
 } // namespace
 
+// The host errors of the fault loop, one of each class, with their names in the table of
+// errors.
+const std::pair<uint16_t, const char*> HOST_ERRORS[] = {
+    {ENOENT, "ENOENT"}, {ENOTDIR, "ENOTDIR"}, {EMFILE, "EMFILE"}, {EACCES, "EACCES"},
+    {EBADF, "EBADF"},   {EPIPE, "EPIPE"},     {ENOSPC, "ENOSPC"}, {EROFS, "EROFS"},
+    {ENXIO, "ENXIO"},   {EIO, "EIO"}};
+
 const std::vector<uint16_t>& host_errors() {
-    static const std::vector<uint16_t> errors = {ENOENT, ENOTDIR, EMFILE, EACCES, EBADF,
-                                                 EPIPE,  ENOSPC,  EROFS,  ENXIO,  EIO};
+    static const std::vector<uint16_t> errors = [] {
+        std::vector<uint16_t> values;
+        for (const auto& [value, name] : HOST_ERRORS)
+            values.push_back(value);
+        return values;
+    }();
     return errors;
 }
 
 uint16_t code_of(uint16_t error, Op op) {
-    return os::code_from_errno(error, request_of(op), true);
-}
-
-uint16_t break_failure_code() {
-    return os::code_from_errno(EINTR, os::Request::read, true);
+    std::string name;
+    for (const auto& [value, error_name] : HOST_ERRORS)
+        if (value == error) name = error_name;
+    for (const error_table::Row& row : error_table::rows_of("posix"))
+        if (row.error == name && error_table::applies_to(row, request_name(op))) return row.code;
+    throw std::runtime_error("tests/cases/errors.cases has no posix row for error " +
+                             std::to_string(error));
 }
 
 void backend::start_closed(int fd) {

@@ -66,8 +66,6 @@ bool fault_hit();
 const std::vector<uint16_t>& host_errors();
 /// The program's code for host error `error` failing a request of `op`.
 uint16_t code_of(uint16_t error, Op op);
-/// What a request that a break gave up answers, as the program's code.
-uint16_t break_failure_code();
 
 /// Bytes written to handle 1, and the characters of the report (put_report_char).
 std::string standard_output();

@@ -29,6 +29,11 @@ uint16_t code_of_fs(Fs result) {
     return rt::IO_INVALID_HANDLE;
 }
 
+// What a request that a break gave up answers, as the program's code.
+uint16_t break_failure_code() {
+    return rt::IO_GENERAL_FAILURE;
+}
+
 } // namespace
 
 const std::vector<uint16_t>& host_errors() {
@@ -38,10 +43,6 @@ const std::vector<uint16_t>& host_errors() {
 
 uint16_t code_of(uint16_t error, Op) {
     return error;
-}
-
-uint16_t break_failure_code() {
-    return rt::IO_GENERAL_FAILURE;
 }
 
 void reset_fake() {}
