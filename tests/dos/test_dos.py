@@ -191,8 +191,8 @@ class Dos(unittest.TestCase):
 
 
 # The fault matrix: every request of a run on each of the matrix inputs, the termination's
-# included, failed by FAULT.COM as DOS fails a request. Expected outcomes come from the outcome
-# model; this suite maps DOS functions onto the program's steps.
+# included, failed by FAULT.COM as DOS fails a request. Expected outcomes come from the table of
+# outcomes; this suite maps DOS functions onto the program's steps.
 DOS_ERRORS = [2, 5, 6, 29, 30]          # passed through as the program's codes
 DEVICE_ERRORS = [0x02, 0x0A, 0x0B]      # critical errors: 150 plus the device error
 FILE_REQUESTS = {"3D", "3C", "3F", "40", "3E", "44"}

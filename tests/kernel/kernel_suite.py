@@ -62,9 +62,9 @@ KEPT_OUTPUT = {"full": "link", "null": "link", "socket": "socket", "fifo": "fifo
 
 
 def state(name, inp, output, stdout_kind, action, want, whole_report=True, fifo=b""):
-    """A case whose result is an outcome of the tests' one model of the program's outcomes
-    (tests/lib/outcome.py): its status, its report (or, where a break may stop it, any
-    beginning of it) and what output.txt then holds."""
+    """A case whose result is an outcome of the tests' tables (tests/lib/outcome.py): its
+    status, its report (or, where a break may stop it, any beginning of it) and what
+    output.txt then holds."""
     line = outcome.report(want, SITES)
     return Case(name, inp, output, stdout_kind, action, want.status,
                 line if whole_report else Prefix(line),

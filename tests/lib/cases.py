@@ -36,14 +36,19 @@ def report(code, site):
     return report_line(code, load()[0][site])
 
 
+def bytes_field(field):
+    """A bytes literal of a table, b"...", as bytes."""
+    if not field.startswith('b"'):
+        raise ValueError("not a bytes literal: " + field)
+    return ast.literal_eval(field)
+
+
 def _file_state(field):
     if field == "none":
         return None
     if field == "dir":
         return "dir"
-    if not field.startswith('b"'):
-        raise ValueError("not a file state: " + field)
-    return ast.literal_eval(field)
+    return bytes_field(field)
 
 
 def load(path=CASES_FILE):
@@ -77,14 +82,19 @@ def load(path=CASES_FILE):
     return sites, cases
 
 
-def matrix_inputs(path=CASES_FILE):
-    """The inputs of the cases that a "matrix" line names, in its order."""
+def matrix_cases(path=CASES_FILE):
+    """[(name, input)] of the cases that the "matrix" line names, in its order."""
     by_name = {case.name: case for case in load(path)[1]}
     with open(path, encoding="ascii") as f:
         for line in f:
             if line.startswith("matrix "):
-                return [by_name[name].input for name in line.split()[1:]]
+                return [(name, by_name[name].input) for name in line.split()[1:]]
     raise ValueError(f"{path} has no matrix line")
+
+
+def matrix_inputs(path=CASES_FILE):
+    """The inputs of the cases that the "matrix" line names, in its order."""
+    return [data for _, data in matrix_cases(path)]
 
 
 def prepare(workdir, case):

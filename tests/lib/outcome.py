@@ -1,31 +1,20 @@
 """What a run gives for the content of "input.txt", undisturbed or with one fault: its exit
 status, the step whose report it prints, and what "output.txt" holds afterwards.
 
-The one model of the program's outcomes for every host's suite. A suite maps its own trace or
-injector onto the steps below and its host's errors onto the program's codes; it works out
-nothing else. The steps of a run, in order:
-
-    open_input    the open of "input.txt"
-    open_output   the create of "output.txt"
-    read          a read of "input.txt" (the nth, counted from 1)
-    write         the passing on of the digits to a character device at the end of the write
-                  statement
-    close_input   the close of "input.txt"
-    spill         the write of the digits to "output.txt" as it is closed
-    close_output  the close of "output.txt"
+Undisturbed runs are the rows of tests/cases/square.cases; faulted runs on the fault matrices'
+inputs are the rows of tests/cases/outcomes.cases, which names the steps of a run and the
+faults. A suite maps its own trace or injector onto those steps and its host's errors onto
+the program's codes (tests/cases/errors.cases); it works out nothing else.
 """
 
 from collections import namedtuple
 
 import cases
 
-BUFFER = 128          # the channel's buffer: one read request brings at most this much
 PREVIOUS = b"previous"  # what the matrices leave in "output.txt" before a run
-STEPS = ["open_input", "open_output", "read", "write", "close_input", "spill", "close_output"]
-# The step whose check reports a failure of each step.
-SITE_OF = {"spill": "close_output"}
 
-Outcome = namedtuple("Outcome", "status site output")  # site None: no report
+# site None: no report; cut: how many characters of the report were written, None for all.
+Outcome = namedtuple("Outcome", "status site output cut", defaults=(None,))
 
 
 def _digits_by_input():
@@ -62,58 +51,58 @@ def last_step(data):
     return "read" if digits_of(data) is None else "close_output"
 
 
-def made_while_ending(data, step):
-    return STEPS.index(step) > STEPS.index(last_step(data))
+MATRIX = cases.matrix_cases()
+# The inputs of every fault matrix, as the shared table of cases names them.
+MATRIX_INPUTS = [data for _, data in MATRIX]
+
+
+def _faulted():
+    """{(input, step, fault): (status, report, output)}, the rows of outcomes.cases with each
+    input's name replaced by its bytes."""
+    inputs = dict(MATRIX)
+    return {(inputs[name], step, fault): (status, report, output)
+            for name, step, fault, status, report, output in cases.table_rows("outcomes.cases")}
+
+
+FAULTED = _faulted()
+
+
+def faulted(data, step, fault, code=None, previous=PREVIOUS, nth_read=1, written=None):
+    """The outcome when a request of `step` of a run on `data` (for a read, the `nth_read`th)
+    meets `fault`, as tests/cases/outcomes.cases names steps and faults. `code`: the
+    program's code for the error injected; `previous`: what "output.txt" held before the run
+    (None: there was none); `written`: for a report cut short, how many characters were."""
+    key = (data, f"read.{nth_read}" if step == "read" else step, fault)
+    if key not in FAULTED:
+        raise KeyError(f"tests/cases/outcomes.cases has no row {key[1]} {fault} for the input "
+                       f"{data[:40]!r}: add one")
+    status, report, output = FAULTED[key]
+    status = code if status == "code" else int(status)
+    cut = None
+    if report.startswith("cut:"):
+        report, cut = report[len("cut:"):], written
+    return Outcome(status, None if report == "-" else report,
+                   previous if output == "previous" else cases.bytes_field(output), cut)
 
 
 def failed(data, step, code, nth_read=1, previous=PREVIOUS):
-    """The outcome when a request of `step` (for a read, the `nth_read`th) fails with `code`.
-    `previous` is what "output.txt" held before the run (None: there was none)."""
-    if made_while_ending(data, step):
-        return normal(data)
-    if step in ("open_input", "open_output"):
-        return Outcome(code, step, previous)
-    if step == "read":
-        # What earlier reads brought is still converted; a bad token then says 106.
-        if digits_of(data[:BUFFER * (nth_read - 1)]) is None:
-            return Outcome(106, "read", b"")
-        return Outcome(code, "read", b"")
-    if step in ("write", "spill"):
-        return Outcome(code, SITE_OF.get(step, step), b"")  # the failed write wrote nothing
-    return Outcome(code, step, normal(data).output)
+    """The outcome when a request of `step` fails with `code`."""
+    return faulted(data, step, "fails", code, previous, nth_read)
 
 
 def short_write(data, device=False):
-    """The outcome when the write of the digits takes one byte fewer: disk full on a file; a
-    character device is given the rest, as a blocking write would give it, unless it took
-    none of them (one digit), which is disk full too."""
-    digits = normal(data).output
-    if device:
-        return normal(data) if len(digits) > 1 else Outcome(101, "write", b"")
-    return Outcome(101, "close_output", digits[:-1])
+    """The outcome when the write of the digits takes one byte fewer than asked."""
+    return faulted(data, "write" if device else "spill", "short")
 
 
 def data_ends_at_read(data, nth_read):
-    """The outcome when the `nth_read`th read meets the end of the data (a pipe whose writer
-    left): what earlier reads brought is all there is."""
-    return normal(data[:BUFFER * (nth_read - 1)])
+    """The outcome when the `nth_read`th read meets the end of the data."""
+    return faulted(data, "read", "ends", nth_read=nth_read)
 
 
 def broken(data, step, made, previous=PREVIOUS):
-    """The outcome of a keyboard break at a request of `step`, `made` or given up as the break
-    table says: 255 and no report while the run goes on, pending output written; nothing
-    changes once it is ending."""
-    if made_while_ending(data, step):
-        return normal(data)
-    if step == "open_input" or (step == "open_output" and not made):
-        output = previous
-    elif step in ("open_output", "read"):
-        output = b""
-    elif step in ("write", "spill") and not made:
-        output = b""
-    else:
-        output = normal(data).output  # pending, written by the termination or the spill
-    return Outcome(255, None, output)
+    """The outcome of a keyboard break at a request of `step`, `made` or given up."""
+    return faulted(data, step, "made" if made else "given_up", previous=previous)
 
 
 # What a break does to each request on each target (tests/cases/breaks.cases), as the tests
@@ -138,11 +127,8 @@ def given_up_once_ending(request, target):
 
 
 def report(outcome, sites):
-    """The bytes the run prints: its report line, or nothing."""
+    """The bytes the run prints: its report line, all of it or as much as was written, or
+    nothing."""
     if outcome.site is None:
         return b""
-    return cases.report_line(outcome.status, sites[outcome.site])
-
-
-# The inputs of every fault matrix, as the shared table of cases names them.
-MATRIX_INPUTS = cases.matrix_inputs()
+    return cases.report_line(outcome.status, sites[outcome.site])[:outcome.cut]

@@ -11,4 +11,7 @@ namespace break_table {
 /// taken. False when the break gives it up.
 bool made_while_running(const std::string& request, const std::string& target);
 
+/// True when a break that comes once the run is ending gives `request` on `target` up.
+bool given_up_once_ending(const std::string& request, const std::string& target);
+
 } // namespace break_table

@@ -18,27 +18,6 @@ struct Case {
     int status;
 };
 
-// A field as the table writes it: b"..." with \xHH, \r, \n, \t, \" and \\ escapes; anything
-// else (none, dir) is no bytes.
-bool bytes_of(const std::string& field, std::string* bytes) {
-    if (field.size() < 3 || field.compare(0, 2, "b\"") != 0 || field.back() != '"') return false;
-    bytes->clear();
-    for (size_t i = 2; i + 1 < field.size(); ++i) {
-        char c = field[i];
-        if (c == '\\') {
-            const char e = field[++i];
-            if (e == 'x') {
-                c = static_cast<char>(std::stoi(field.substr(i + 1, 2), nullptr, 16));
-                i += 2;
-            } else {
-                c = e == 'r' ? '\r' : e == 'n' ? '\n' : e == 't' ? '\t' : e;
-            }
-        }
-        bytes->push_back(c);
-    }
-    return true;
-}
-
 std::string trimmed(const std::string& s) {
     size_t begin = 0, end = s.size();
     while (begin < end && std::isspace(static_cast<unsigned char>(s[begin])))
@@ -52,6 +31,7 @@ struct Table {
     std::map<std::string, Case> by_name;
     std::vector<std::string> order;
     std::vector<std::string> matrix;
+    std::map<std::string, uint16_t> sites;
 };
 
 const Table& table() {
@@ -62,6 +42,12 @@ const Table& table() {
             std::istringstream words(line);
             std::string kind;
             words >> kind;
+            if (kind == "site") {
+                std::string name, offset;
+                words >> name >> offset;
+                t.sites[name] = static_cast<uint16_t>(std::stoi(offset, nullptr, 16));
+                continue;
+            }
             if (kind == "matrix") {
                 for (std::string name; words >> name;)
                     t.matrix.push_back(name);
@@ -74,8 +60,8 @@ const Table& table() {
                 fields.push_back(trimmed(field));
             if (fields.size() != 6) throw std::runtime_error("tests/cases/square.cases: " + line);
             Case c;
-            c.input_is_bytes = bytes_of(fields[1], &c.input);
-            bytes_of(fields[3], &c.output_after);
+            c.input_is_bytes = cases_file::bytes_of(fields[1], &c.input);
+            cases_file::bytes_of(fields[3], &c.output_after);
             c.status = std::stoi(fields[5]);
             std::istringstream name_words(fields[0]);
             std::string name, range;
@@ -104,12 +90,24 @@ const Table& table() {
 
 } // namespace
 
-std::vector<std::string> matrix_inputs() {
-    std::vector<std::string> inputs;
-    for (const std::string& name : table().matrix)
-        inputs.push_back(table().by_name.at(name).input);
-    if (inputs.empty()) throw std::runtime_error("tests/cases/square.cases has no matrix line");
-    return inputs;
+std::vector<std::string> matrix_names() {
+    if (table().matrix.empty())
+        throw std::runtime_error("tests/cases/square.cases has no matrix line");
+    return table().matrix;
+}
+
+std::string input_of(const std::string& name) {
+    const auto found = table().by_name.find(name);
+    if (found == table().by_name.end() || !found->second.input_is_bytes)
+        throw std::runtime_error("tests/cases/square.cases has no case " + name + " with bytes");
+    return found->second.input;
+}
+
+uint16_t site_offset(const std::string& site) {
+    const auto found = table().sites.find(site);
+    if (found == table().sites.end())
+        throw std::runtime_error("tests/cases/square.cases has no site " + site);
+    return found->second;
 }
 
 std::optional<std::string> digits_of(const std::string& input) {

@@ -15,4 +15,8 @@ std::ifstream open(const std::string& name);
 /// lines left out.
 std::vector<std::vector<std::string>> rows(const std::string& name);
 
+/// A field as the tables write bytes, b"..." with \xHH, \r, \n, \t, \" and \\ escapes, in
+/// `bytes`; false for any other field (none, dir, ...).
+bool bytes_of(const std::string& field, std::string* bytes);
+
 } // namespace cases_file

@@ -37,7 +37,7 @@ from harness import Workdir, run_process  # noqa: E402
 SITES, _ = cases.load()
 INPUTS = [b"12", b"abc"]
 KILLED = ("signal 2", b"", outcome.PREVIOUS)  # what a break does to any program
-# The program's requests, as the break table names them, by the outcome model's steps.
+# The program's requests, as the break table names them, by the table of outcomes' steps.
 REQUEST_OF = {"open_input": "open_input", "open_output": "create_output", "read": "read",
               "close_input": "close", "spill": "write", "close_output": "close"}
 
@@ -77,7 +77,7 @@ def requests_of(calls):
         elif name == "close" and argument in (3, 4):
             step = "close_input" if argument == 3 else "close_output"
         elif name == "write" and argument in (1, 4):
-            step = "spill" if argument == 4 else "report_write"
+            step = "spill" if argument == 4 else "report"
         elif name == "exit_group":
             step = "exit"
         if step:
@@ -93,13 +93,11 @@ def seen(result):
 def broken_at(data, step, made):
     """What a break at the request `step` gives, made or given up as the break table says
     (`made` None) or made (True)."""
-    normal = outcome.normal(data)
     if step == "exit":
-        return seen(normal)
-    if step == "report_write":
-        given_up = outcome.given_up_once_ending("report_write", "regular_file")
-        return seen(normal._replace(site=None) if given_up else normal)
-    if made is None:
+        return seen(outcome.normal(data))
+    if made is None and step == "report":
+        made = not outcome.given_up_once_ending("report_write", "regular_file")
+    elif made is None:
         made = outcome.made_in_full(REQUEST_OF[step], "regular_file")
     return seen(outcome.broken(data, step, made, previous=outcome.PREVIOUS))
 

@@ -4,7 +4,7 @@ break as Wine delivers it (a SIGINT to the Wine process becomes CTRL_C_EVENT), a
 of the file system. Under Wine a break cannot end a request that waits (CancelSynchronousIo
 fails there), so the tests supply the data that ends the wait and check that the break is
 taken when the request returns. Expected outcomes come from the tests' table of errors
-(tests/cases/errors.cases) and the outcome model.
+(tests/cases/errors.cases) and of outcomes (tests/cases/outcomes.cases).
 
 SQUARE is square.exe, SQUARE_INJECT square_inject.exe, SQUARE_WRAPPER the Wine command."""
 
@@ -73,10 +73,9 @@ def expected_run(data, requests, index, error, device):
     """(status, standard output, "output.txt") when call `index` fails with `error`."""
     function, file, nth = requests[index]
     if function == "WriteFile" and file == "stdout":
-        # A character of the report that is not written ends the report.
-        want = outcome.normal(data)
-        return want.status, outcome.report(want, SITES)[:nth - 1], want.output
-    want = expected(data, function, file, nth, error, device)
+        want = outcome.faulted(data, "report", "fails", written=nth - 1)
+    else:
+        want = expected(data, function, file, nth, error, device)
     return want.status, outcome.report(want, SITES), want.output
 
 
