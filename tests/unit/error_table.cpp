@@ -2,9 +2,29 @@
 
 #include "cases_file.h"
 
+#include <cerrno>
+#include <map>
 #include <stdexcept>
 
 namespace error_table {
+namespace {
+
+// The errno values of the POSIX rows' names, where this system has them.
+const std::map<std::string, int> ERRNO = {
+    {"ENOENT", ENOENT},       {"ENOTDIR", ENOTDIR},     {"ENAMETOOLONG", ENAMETOOLONG},
+    {"ELOOP", ELOOP},         {"EMFILE", EMFILE},       {"ENFILE", ENFILE},
+    {"EACCES", EACCES},       {"EPERM", EPERM},         {"EISDIR", EISDIR},
+    {"ETXTBSY", ETXTBSY},     {"EBADF", EBADF},         {"ENOSPC", ENOSPC},
+    {"EDQUOT", EDQUOT},       {"EFBIG", EFBIG},         {"EROFS", EROFS},
+    {"ENXIO", ENXIO},         {"ENODEV", ENODEV},       {"EIO", EIO},
+    {"EPIPE", EPIPE},         {"EINTR", EINTR},         {"EAGAIN", EAGAIN},
+    {"EINVAL", EINVAL},       {"ECANCELED", ECANCELED}, {"EEXIST", EEXIST},
+#ifdef ENOMEDIUM
+    {"ENOMEDIUM", ENOMEDIUM},
+#endif
+};
+
+} // namespace
 
 std::vector<Row> rows_of(const std::string& host) {
     std::vector<Row> rows;
@@ -22,6 +42,11 @@ std::vector<Row> rows_of(const std::string& host) {
 
 bool applies_to(const Row& row, const std::string& request) {
     return row.request == "any" || row.request == request;
+}
+
+int errno_named(const std::string& name) {
+    const auto found = ERRNO.find(name);
+    return found == ERRNO.end() ? 0 : found->second;
 }
 
 } // namespace error_table

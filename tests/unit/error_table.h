@@ -21,4 +21,8 @@ std::vector<Row> rows_of(const std::string& host);
 /// True when `row` is about `request` ("open", "read", "write", "close").
 bool applies_to(const Row& row, const std::string& request);
 
+/// The errno value of the POSIX error `name` ("ENOENT", ...), or 0 where this system has no
+/// such error.
+int errno_named(const std::string& name);
+
 } // namespace error_table

@@ -13,7 +13,6 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
-#include <utility>
 
 namespace fake {
 namespace {
@@ -81,29 +80,26 @@ long backend_request(Op op, rt::BreakCase kind, Make make) {
 
 } // namespace
 
-// The host errors of the fault loop, one of each class, with their names in the table of
-// errors.
-const std::pair<uint16_t, const char*> HOST_ERRORS[] = {
-    {ENOENT, "ENOENT"}, {ENOTDIR, "ENOTDIR"}, {EMFILE, "EMFILE"}, {EACCES, "EACCES"},
-    {EBADF, "EBADF"},   {EPIPE, "EPIPE"},     {ENOSPC, "ENOSPC"}, {EROFS, "EROFS"},
-    {ENXIO, "ENXIO"},   {EIO, "EIO"}};
+// The host errors of the fault loop, one of each class, as the table of errors names them.
+const char* const HOST_ERRORS[] = {"ENOENT", "ENOTDIR", "EMFILE", "EACCES", "EBADF",
+                                   "EPIPE",  "ENOSPC",  "EROFS",  "ENXIO",  "EIO"};
 
 const std::vector<uint16_t>& host_errors() {
     static const std::vector<uint16_t> errors = [] {
         std::vector<uint16_t> values;
-        for (const auto& [value, name] : HOST_ERRORS)
-            values.push_back(value);
+        for (const char* name : HOST_ERRORS)
+            values.push_back(static_cast<uint16_t>(error_table::errno_named(name)));
         return values;
     }();
     return errors;
 }
 
 uint16_t code_of(uint16_t error, Op op) {
-    std::string name;
-    for (const auto& [value, error_name] : HOST_ERRORS)
-        if (value == error) name = error_name;
-    for (const error_table::Row& row : error_table::rows_of("posix"))
-        if (row.error == name && error_table::applies_to(row, request_name(op))) return row.code;
+    static const std::vector<error_table::Row> rows = error_table::rows_of("posix");
+    for (const error_table::Row& row : rows)
+        if (error_table::errno_named(row.error) == error &&
+            error_table::applies_to(row, request_name(op)))
+            return row.code;
     throw std::runtime_error("tests/cases/errors.cases has no posix row for error " +
                              std::to_string(error));
 }

@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
-#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -19,21 +17,6 @@ namespace {
 
 using os::Request;
 
-// The errno values of the table's names, where this system has them.
-const std::map<std::string, int> ERRNO = {
-    {"ENOENT", ENOENT},       {"ENOTDIR", ENOTDIR},     {"ENAMETOOLONG", ENAMETOOLONG},
-    {"ELOOP", ELOOP},         {"EMFILE", EMFILE},       {"ENFILE", ENFILE},
-    {"EACCES", EACCES},       {"EPERM", EPERM},         {"EISDIR", EISDIR},
-    {"ETXTBSY", ETXTBSY},     {"EBADF", EBADF},         {"ENOSPC", ENOSPC},
-    {"EDQUOT", EDQUOT},       {"EFBIG", EFBIG},         {"EROFS", EROFS},
-    {"ENXIO", ENXIO},         {"ENODEV", ENODEV},       {"EIO", EIO},
-    {"EPIPE", EPIPE},         {"EINTR", EINTR},         {"EAGAIN", EAGAIN},
-    {"EINVAL", EINVAL},       {"ECANCELED", ECANCELED}, {"EEXIST", EEXIST},
-#ifdef ENOMEDIUM
-    {"ENOMEDIUM", ENOMEDIUM},
-#endif
-};
-
 const std::pair<Request, const char*> REQUESTS[] = {{Request::open, "open"},
                                                     {Request::read, "read"},
                                                     {Request::write, "write"},
@@ -42,7 +25,7 @@ const std::pair<Request, const char*> REQUESTS[] = {{Request::open, "open"},
 std::vector<error_table::Row> rows() {
     std::vector<error_table::Row> known;
     for (const error_table::Row& row : error_table::rows_of("posix"))
-        if (ERRNO.count(row.error)) known.push_back(row);
+        if (error_table::errno_named(row.error) != 0) known.push_back(row);
     return known;
 }
 
@@ -50,7 +33,7 @@ TEST(PosixErrors, EachHostErrorHasItsCode) {
     for (const error_table::Row& row : rows()) {
         for (const auto& [request, name] : REQUESTS) {
             if (!error_table::applies_to(row, name)) continue;
-            const int error = ERRNO.at(row.error);
+            const int error = error_table::errno_named(row.error);
             EXPECT_EQ(os::code_from_errno(error, request, true), row.code)
                 << row.error << " on " << name;
             EXPECT_EQ(os::code_from_errno(error, request, false), row.unhooked)
@@ -62,7 +45,7 @@ TEST(PosixErrors, EachHostErrorHasItsCode) {
 TEST(PosixErrors, NoOtherErrorPosesAsAProgramCode) {
     std::set<int> listed;
     for (const error_table::Row& row : rows())
-        listed.insert(ERRNO.at(row.error));
+        listed.insert(error_table::errno_named(row.error));
     for (int error = 1; error < 200; ++error) {
         if (listed.count(error)) continue;
         for (const auto& [request, name] : REQUESTS)
