@@ -1,7 +1,8 @@
 """Every request a run makes on "input.txt" or "output.txt", failed in turn with every class of
 host error, by strace's fault injection. The expected outcome of each run comes from the
-tests' table of outcomes (tests/cases/outcomes.cases); this suite maps each system call onto the program's steps, and
-each errno onto the program's code by the tests' table of errors (tests/cases/errors.cases)."""
+tests' table of outcomes (tests/cases/outcomes.cases); this suite maps each system call onto
+the program's steps, and each errno onto the program's code by the tests' table of errors
+(tests/cases/errors.cases)."""
 
 import concurrent.futures
 import os
